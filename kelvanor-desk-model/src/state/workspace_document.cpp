@@ -1,6 +1,7 @@
 #include "kelvanor-desk-model/state/workspace_document.hpp"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/records/workspace_document/workspace_document_records.hpp"
@@ -78,11 +79,10 @@ SharedLapDetailsPreferences saved_lap_details(const SharedLapDetailsPreferences&
 
 WorkspaceSettings settings_of(const kui::App& app) {
     const AppSettings& app_settings = read_app_settings(app);
-    const auto script_settings = script_settings_snapshot(app);
     const WorkspaceSettings settings{
         .unit_set = app_settings.unit_set,
         .satellite_view = app_settings.satellite_view,
-        .script_settings = script_settings ? *script_settings : ScriptSettings{},
+        .script_settings = script_settings_snapshot(app),
         .script_argument_units = script_argument_units(app),
         .lap_details = saved_lap_details(lap_details_preferences(app))};
     return settings;
@@ -123,14 +123,12 @@ std::optional<doc::WorkspaceTrack> track_of(const kui::App& app) {
     return saved;
 }
 
-// Positions of the captured outings by entity.
-using OutingPositions = std::vector<std::pair<kui::EntityId, std::uint64_t>>;
+// Positions of the captured outings by entity: every captured lap looks its outing up here.
+using OutingPositions = std::unordered_map<kui::EntityId, std::uint64_t>;
 
 std::optional<std::uint64_t> position_of(const OutingPositions& positions, kui::EntityId outing) {
-    for (const auto& [id, position] : positions)
-        if (id == outing)
-            return position;
-    return std::nullopt;
+    const auto found = positions.find(outing);
+    return found != positions.end() ? std::optional(found->second) : std::nullopt;
 }
 
 std::optional<doc::LapRef> lap_reference(const kui::App& app, const LapHandle& lap,
@@ -159,13 +157,14 @@ std::optional<doc::LapRef> lap_reference(const kui::App& app, const LapHandle& l
     return std::nullopt;
 }
 
-// Where an outing comes back from: the cloud resource of an outing that came from the cloud,
-// while its file is that resource's recorded download (so that a deleted copy can be fetched
-// again), else its file.
-doc::OutingSource outing_source(const kui::App& app, const LoadedOuting& loaded) {
-    const std::filesystem::path path = absolute_path(loaded.path);
+// Where a file comes back from: the cloud resource of a file that came from the cloud, while
+// it is that resource's recorded download (so that a deleted copy can be fetched again), else
+// the file itself.
+doc::OutingSource source_of(const kui::App& app, const std::filesystem::path& file,
+                            bool from_cloud) {
+    const std::filesystem::path path = absolute_path(file);
     const auto* hooks = app.try_global<WorkspaceHooks>();
-    if (loaded.cloud_outing && hooks && hooks->cloud_ref_of_copy)
+    if (from_cloud && hooks && hooks->cloud_ref_of_copy)
         if (auto cloud = hooks->cloud_ref_of_copy(app, path))
             return {.value = std::move(*cloud)};
     return {.value = doc::LocalSource{path.string()}};
@@ -175,9 +174,11 @@ doc::WorkspaceOuting outing_of(const kui::App& app, const kui::Entity<LoadedOuti
                                const SelectedLaps& selection) {
     doc::WorkspaceOuting saved;
     const LoadedOuting& loaded = outing.read(app);
-    saved.source = outing_source(app, loaded);
+    saved.source = source_of(app, loaded.path, loaded.cloud_outing);
+    // An appended file keeps no mark of how it was opened; a recorded download counts as from
+    // the cloud (a restore appends a saved cloud resource by its copy's path).
     for (const std::filesystem::path& appended : loaded.extended_by)
-        saved.extended_by.push_back({.value = doc::LocalSource{absolute_path(appended).string()}});
+        saved.extended_by.push_back(source_of(app, appended, true));
     if (loaded.telemetry && saves_channel_configuration(loaded.telemetry->source()))
         saved.channels =
             saved_channel_configuration(telemetry::Configuration::of_file(*loaded.telemetry));
@@ -290,10 +291,10 @@ std::expected<ReadDocument, std::string> read_document(const kui::App& app, cons
     read.settings = read_app_settings(app);
     read.settings->unit_set = settings.unit_set;
     read.settings->satellite_view = settings.satellite_view;
-    if (auto refused = validate_script_settings(settings.script_settings))
+    if (auto refused = validate_script_settings(*settings.script_settings))
         log().warn("The workspace's script settings are invalid: {}", *refused);
     else
-        read.script_settings = std::move(settings.script_settings);
+        read.script_settings = *settings.script_settings;
     read.argument_units = std::move(settings.script_argument_units);
     read.lap_details = std::move(settings.lap_details);
     read.axis = cursor_axis_of(saved->x_axis);
@@ -402,8 +403,8 @@ WorkspaceStartValues workspace_start_values(const Json& document) {
     WorkspaceStartValues values{.argument_units = std::move(settings.script_argument_units),
                                 .lap_details = std::move(settings.lap_details),
                                 .axis = cursor_axis_of(saved->x_axis)};
-    if (!validate_script_settings(settings.script_settings))
-        values.script_settings = std::move(settings.script_settings);
+    if (!validate_script_settings(*settings.script_settings))
+        values.script_settings = *settings.script_settings;
     return values;
 }
 
@@ -433,7 +434,7 @@ CapturedWorkspace capture_workspace(const kui::App& app) {
             // laps are kept, and a restore does not look for a file of no name.
             if (outing.read(app).path.empty())
                 continue;
-            positions.emplace_back(outing.id(), saved.outings.size());
+            positions.emplace(outing.id(), saved.outings.size());
             saved.outings.push_back(outing_of(app, outing, selection));
         }
     capture_laps(app, positions, selection, saved.laps);

@@ -29,7 +29,8 @@ const application::RecordSpec<WorkspaceSettings>& WorkspaceSettings::spec() {
          .unknown_keys = application::UnknownKeys::skip},
         {field<&S::unit_set, application::UnitEnum<UnitSet>>("unit_set", defaulted),
          field<&S::satellite_view, Record<SatelliteViewSettings>>("satellite_view", defaulted),
-         field<&S::script_settings, application::records::units::ScriptSettings>(
+         field<&S::script_settings,
+               application::kinds::Shared<application::records::units::ScriptSettings>>(
              "script_settings",
              {.defaulted = true, .description = "the named numbers scripts read"}),
          field<&S::script_argument_units, Record<ArgumentUnits>>("script_argument_units",

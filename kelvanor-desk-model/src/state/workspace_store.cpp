@@ -130,7 +130,8 @@ Json first_workspace_document(kui::App& app, const std::function<Json()>& first_
                                                .satellite_view = app_settings.satellite_view}};
     if (app.has_global<PersistentStorage>()) {
         auto* storage = &app.global_mut<PersistentStorage>();
-        first.settings.script_settings = earlier_script_settings(*storage);
+        first.settings.script_settings =
+            std::make_shared<const ScriptSettings>(earlier_script_settings(*storage));
         if (auto units = storage->read_value<ArgumentUnits>(script_argument_units_key))
             first.settings.script_argument_units = std::move(*units);
         if (auto details =

@@ -113,6 +113,19 @@ void ChannelTrace::install_loaded_caches(LoadedLapCaches loaded) {
     }
 }
 
+void ChannelTrace::go_live() {
+    suspended_ = false;
+    staged_ = false;
+    settled_.reset();
+    if (pending_cache_) {
+        LapCacheSlot slot = std::move(*pending_cache_);
+        pending_cache_.reset();
+        install_lap_cache(slot.lap, std::move(slot.cache));
+    }
+    readiness_.open();
+    shared_->version.fetch_add(1);
+}
+
 ChannelTrace ChannelTrace::replace_state(ChannelTrace replacement) {
     // The replacement takes this trace's place in its view.
     replacement.owner_ = owner_;
@@ -121,16 +134,7 @@ ChannelTrace ChannelTrace::replace_state(ChannelTrace replacement) {
     replacement.line_style_ = line_style_;
     replacement.point_radius_ = point_radius_;
     replacement.show_value_ = show_value_;
-    replacement.suspended_ = false;
-    replacement.staged_ = false;
-    replacement.settled_.reset();
-    if (replacement.pending_cache_) {
-        LapCacheSlot slot = std::move(*replacement.pending_cache_);
-        replacement.pending_cache_.reset();
-        replacement.install_lap_cache(slot.lap, std::move(slot.cache));
-    }
-    replacement.readiness_.open();
-    replacement.shared_->version.fetch_add(1);
+    replacement.go_live();
     ChannelTrace old = std::exchange(*this, std::move(replacement));
     old.suspended_ = true;
     old.settled_.reset();

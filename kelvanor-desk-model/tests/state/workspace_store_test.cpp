@@ -35,7 +35,8 @@ using namespace std::chrono_literals;
 struct StandInPanel {
     std::vector<kui::Entity<LoadedOuting>> outings;
     int loads = 0;
-    // The extensions asked for each restored outing, by its file's name.
+    // The extensions asked for each restored outing, by its file's name; the outing lists them
+    // as appended, as the files panel does.
     std::vector<std::pair<std::string, std::vector<fs::path>>> extended;
     // The managed downloads folder: a cloud outing's copy is the file named by its resource id,
     // found while someone is signed in.
@@ -69,6 +70,10 @@ struct StandInPanel {
             .extend_outing =
                 [this](kui::App& a, const kui::Entity<LoadedOuting>& outing,
                        std::vector<fs::path> paths, OutingExtended done) {
+                    a.update(outing, [&](LoadedOuting& state, auto&) {
+                        state.extended_by.insert(state.extended_by.end(), paths.begin(),
+                                                 paths.end());
+                    });
                     extended.emplace_back(outing.read(a).path.filename().string(),
                                           std::move(paths));
                     done(a, std::vector<std::string>{});
@@ -563,7 +568,8 @@ TEST(WorkspaceStore, ACloudOutingLoadsFromItsDownloadOrWaitsForItTwoMinutes) {
 
 // An outing's saved extensions come back in their saved order: a local file as saved (its
 // appending tells whether it can be read), a cloud resource as its downloaded copy. A cloud
-// resource not downloaded is left out, and the log says so.
+// resource not downloaded is left out, and the log says so. Saved again, an appended copy is
+// its cloud resource once more, not the copy's file.
 TEST(WorkspaceStore, ARestoredOutingIsExtendedByItsLocalAndDownloadedRecordingsInTheirOrder) {
     const CloudHome home;
     const fs::path first = touch(home.folder.path() / "first.ibt");
@@ -588,6 +594,17 @@ TEST(WorkspaceStore, ARestoredOutingIsExtendedByItsLocalAndDownloadedRecordingsI
               (std::vector<fs::path>{home.cloud / "here", missing, second}));
     EXPECT_TRUE(log.contains("warning: The recording Gone that extended the outing " +
                              first.string() + " has not been downloaded; it was skipped"));
+    const auto saved = capture_workspace_document(run.app)["outings"];
+    ASSERT_EQ(saved.size(), 1u);
+    const auto& extended_by = saved[0]["extended_by"];
+    ASSERT_EQ(extended_by.size(), 3u) << extended_by.dump();
+    const auto at = [&](const std::string& pointer) {
+        const application::Json::json_pointer member(pointer);
+        return extended_by.contains(member) ? extended_by.at(member) : application::Json();
+    };
+    EXPECT_EQ(at("/0/cloud/resource_id"), application::Json("here")) << extended_by.dump();
+    EXPECT_EQ(at("/1/local/path"), missing.string());
+    EXPECT_EQ(at("/2/local/path"), second.string());
 }
 
 // A cloud outing whose copy is not there is downloaded again: asked for at the restore, and

@@ -42,17 +42,12 @@ bool PlotBuild::load_next_lap() {
     return pending_.back().advance_staged_laps(lap_cursor_);
 }
 
-// The staged traces, laps loaded, become the plot's drawing traces.
+// The staged traces, laps loaded, become the plot's drawing traces as they are: the step makes
+// only the plot view.
 void PlotBuild::build_plot(kui::App& app) {
-    const auto& saved_axes = saved_.axes;
-    for (std::size_t a = 0; a < axes_.size(); ++a) {
-        for (std::size_t t = 0; t < axes_[a].traces.size(); ++t) {
-            traces::ChannelTrace live = TelemetryPlot::new_trace(
-                saved_axes[a].channels[t], false, drawn_laps(saved_), app, *environment_);
-            (void)live.replace_state(std::move(axes_[a].traces[t]));
-            axes_[a].traces[t] = std::move(live);
-        }
-    }
+    for (PlotAxisTraces& axis : axes_)
+        for (traces::ChannelTrace& trace : axis.traces)
+            trace.go_live();
     plot_ = TelemetryPlot::create_with_axes(app, saved_, environment_, std::move(axes_));
     axes_.clear();
 }
@@ -70,13 +65,12 @@ void PlotBuild::release_step() {
         return;
     }
     if (!axes_.empty()) {
+        // A built axis goes with its traces: each takes a step of its release, and the axis
+        // stays until every one is released.
         auto& traces = axes_.back().traces;
-        if (traces.empty() || traces.back().retire_step()) {
-            if (!traces.empty())
-                traces.pop_back();
-            if (traces.empty())
-                axes_.pop_back();
-        }
+        std::erase_if(traces, [](traces::ChannelTrace& trace) { return trace.retire_step(); });
+        if (traces.empty())
+            axes_.pop_back();
         return;
     }
     plot_.reset();

@@ -812,6 +812,10 @@ void VideoPanel::send_navigation(NavigationMode mode, kui::Context<VideoPanel>& 
     request.generation = navigation_generation_->load();
     request.anchor_key = anchor_key_;
     request.lap_start = lap_start_on_axis(laps, lap->id(), cursor.axis);
+    // A cursor that jumped into the played lap stands on its own sample, which its value on the
+    // axis may not name (a car standing still covers no distance): play starts from that sample.
+    if (cursor.anchor && cursor.anchor->lap == lap->id())
+        request.exact_sample = view->position_at(telemetry::LapAxis::Time, cursor.anchor->value);
     request.speed =
         std::clamp<double>(controls.speed, playback_slowest_speed, playback_fastest_speed);
     request.mode = mode;

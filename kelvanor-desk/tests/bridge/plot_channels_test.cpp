@@ -237,6 +237,45 @@ TEST(PlotChannels, APlotHoldsAtMostEightTraces) {
     EXPECT_EQ(w.record(), full);
 }
 
+// A recorded change replayed on a page that no longer stands as it found it is refused for that
+// first, before the plot it would leave is measured against its bound.
+TEST(PlotChannels, AReplayOnAChangedPageIsRefusedBeforeThePlotsBound) {
+    ChannelsWindow w;
+    const auto done = w.run(w.feature, "add", {{"target", w.axis_id()}, {"channel", speed}});
+    ASSERT_TRUE(done.ok()) << done.message();
+    // The record's page, one trace past the bound after the change.
+    Json past_bound = done.summary["forward"];
+    Json& channels = w.first_axis(past_bound["after"]["model"])["channels"];
+    while (channels.size() <= structural::max_plot_traces) {
+        Json copy = channels[0];
+        copy["id"] = application::Uuid::random_v4().to_string();
+        channels.push_back(std::move(copy));
+    }
+    Json elsewhere = past_bound;
+    const std::string gone = application::Uuid::random_v4().to_string();
+    for (const char* version : {"before", "after"})
+        elsewhere[version]["model"]["id"] = gone;
+    struct Case {
+        const char* name;
+        Json recorded;
+        ErrorCode code;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"the page moved on", past_bound, ErrorCode::conflict,
+         "The page configuration changed. Inspect it before retrying this structural action."},
+        {"the page is gone", elsewhere, ErrorCode::not_found, "Page no longer exists."},
+    };
+    const Json before = w.record();
+    for (const auto& c : cases) {
+        const auto refused = w.replay(w.feature, "add", c.recorded);
+        ASSERT_FALSE(refused.ok()) << c.name;
+        EXPECT_EQ(refused.result.error().code, c.code) << c.name;
+        EXPECT_EQ(refused.message(), c.message) << c.name;
+    }
+    EXPECT_EQ(w.record(), before);
+}
+
 // The recorded change keeps the page's view as it was published, not one drawn anew from the
 // changed model; the model carries the new trace.
 TEST(PlotChannels, TheRecordKeepsThePublishedView) {

@@ -136,6 +136,47 @@ TEST(PlotPreparation, AnAbandonedPlotIsReleasedAndAMovedPageRefused) {
     EXPECT_EQ(refused->final->error->message, "The object changed; inspect it before retrying.");
 }
 
+// A preparation abandoned while its second axis is under construction gives back the newest item
+// first, one per step: each staged trace, then the built axis together with its traces.
+TEST(PlotPreparation, AnAbandonedPreparationReleasesTheNewestItemFirstAnAxisWithItsTraces) {
+    PreparedPlotWindow w;
+    const Json revision = w.document("workspace")["revision"];
+    const Json two_traces = Json::array({{{"predefined", "speed"}}, {{"predefined", "speed"}}});
+    const Json arguments = {{"page", w.page(0).read(w.app).id.to_string()},
+                            {"axes", Json::array({{{"name", "First"}, {"channels", two_traces}},
+                                                  {{"name", "Second"}, {"channels", two_traces}}})},
+                            {"expected_revision", revision}};
+    auto staged = w.feature.prepare_commit(
+        w.published(), {.feature = "plots", .operation = "create", .arguments = arguments});
+    ASSERT_TRUE(staged) << staged.error().message;
+    const application::UiCommitRequest request{.feature = "plots",
+                                               .operation = "create",
+                                               .expected_revision = revision.get<std::uint64_t>(),
+                                               .prepared = std::move(*staged)};
+    auto preparation = root::begin_plot_preparation(request);
+    ASSERT_TRUE(preparation);
+    auto& plots = dynamic_cast<root::PlotPreparation&>(**preparation);
+    // No lap is selected: two traces, the first axis, then the second axis's two traces.
+    for (int step = 0; step < 5; ++step) {
+        auto advanced = w.app.update_window(
+            w.handle, [&](kui::Window& window, kui::App& a) { return plots.advance(window, a); });
+        ASSERT_FALSE(advanced->final || advanced->ready) << step;
+    }
+    ASSERT_EQ(plots.built_axes(), 1u);
+    ASSERT_EQ(plots.pending_traces(), 2u);
+    struct Held {
+        std::size_t pending_traces;
+        std::size_t built_axes;
+    };
+    for (const Held held : {Held{1, 1}, Held{0, 1}, Held{0, 0}}) {
+        ASSERT_TRUE(plots.has_steps());
+        plots.run_step(w.app);
+        EXPECT_EQ(plots.pending_traces(), held.pending_traces);
+        EXPECT_EQ(plots.built_axes(), held.built_axes);
+    }
+    EXPECT_FALSE(plots.has_steps());
+}
+
 // A plot created with a library math channel keeps the library the channel was resolved in: once
 // the registry holds another (a reload, even to equal scripts), every step and the commit
 // refuse; a plot of other channels is not affected.

@@ -313,6 +313,47 @@ TEST(VideoPanel, PlaybackNavigatesTheHighlightedLap) {
     EXPECT_NEAR(step(), 0.1, 1e-6);
 }
 
+// Play from a cursor that jumped into the lap starts at the sample it jumped to, which its place
+// on the distance axis alone does not name while the car stands still: the first 18 s of play
+// from early in a 20 s stop leave the car where it stands.
+TEST(VideoPanel, PlayStartsAtTheSampleTheCursorJumpedTo) {
+    constexpr ChangeOrigin playback = 4;
+    VideoRun r;
+    change_track(r.w.app,
+                 {.track = CurrentTrack{.track = telemetry::testing::make_circuit_track({}),
+                                        .source_path = std::nullopt}});
+    r.w.settle();
+    OutingBuilder builder(CircuitSpec{}, 10.0);
+    builder.drive(5, 60).drive(30, 60).stop(20).drive(30, 60).drive(5, 60).filmed_by(
+        r.onboard_video(100.0).string());
+    const LapHandle lap = r.select(r.w.add(builder.build(), "stopping"), 1);
+    const auto view = lap_data(r.w.app, lap);
+    ASSERT_TRUE(view);
+    constexpr double jumped_to_seconds = 32.0;  // the stop lasts from 30 s to 50 s
+    const auto sample = view->position_at(telemetry::LapAxis::Time, jumped_to_seconds);
+    ASSERT_TRUE(sample);
+    const auto standing = view->axis_value_at(telemetry::LapAxis::Distance, *sample);
+    ASSERT_TRUE(standing);
+    r.w.app.update(r.w.app.global<CursorEntity>().entity, [&](CursorState& c, CursorContext& cx) {
+        set_axis(c, cx, CursorAxis::distance);
+        jump_to_lap_point(c, cx, standing->value, lap.id(), jumped_to_seconds);
+    });
+    r.w.settle();
+    if (!r.w.app.has_global<InteractionChangesEntity>())
+        install_interaction_changes(r.w.app);
+    int ticks = 0;
+    auto heard = r.w.app.subscribe<InteractionChange>(
+        r.w.app.global<InteractionChangesEntity>().entity,
+        [&](const auto&, const InteractionChange& change, kui::App&) {
+            ticks += change.origin == playback ? 1 : 0;
+        });
+    r.w.app.update(r.w.app.global<VideoPanelEntity>().entity,
+                   [&](VideoPanel& p, kui::Context<VideoPanel>&) { p.play_pause(r.w.app); });
+    r.run_for(3s, [&] { return ticks >= 10; });
+    ASSERT_GE(ticks, 10) << "playback ran";
+    EXPECT_EQ(r.cursor(), standing->value);
+}
+
 // Steps asked faster than the worker answers are queued while its queue has room, and each one
 // queued is answered; one the queue cannot take is told as busy, and stepping goes on afterwards.
 TEST(VideoPanel, StepsBeyondTheNavigationQueueAreToldAsBusyAndEveryQueuedOneIsAnswered) {

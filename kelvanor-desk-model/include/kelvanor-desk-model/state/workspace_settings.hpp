@@ -4,6 +4,8 @@
 // script argument and the lap details preferences. Every key is defaulted, so an empty object
 // (or an older document without some of them) reads; the writer writes all five in order.
 
+#include <memory>
+
 #include "kelvanor-application/records/units/unit_records.hpp"
 #include "kelvanor-desk-model/state/app_settings.hpp"
 #include "kelvanor-desk-model/state/lap_details_preferences.hpp"
@@ -16,7 +18,9 @@ struct WorkspaceSettings {
     SatelliteViewSettings satellite_view{};
     // Setting name to setting ({"value", "unit"}), `{}` when there are none; the script
     // settings store checks the values (their number, finite values) when they are applied.
-    application::records::units::ScriptSettings::Value script_settings{};
+    // Shared: a capture takes the store's set as it is, without copying it.
+    std::shared_ptr<const application::records::units::ScriptSettings::Value> script_settings =
+        std::make_shared<const application::records::units::ScriptSettings::Value>();
     ArgumentUnits script_argument_units{};
     SharedLapDetailsPreferences lap_details = std::make_shared<const SavedLapDetailsPreferences>();
     static const application::RecordSpec<WorkspaceSettings>& spec();

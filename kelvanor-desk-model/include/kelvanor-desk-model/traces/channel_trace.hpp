@@ -286,6 +286,9 @@ class ChannelTrace {
     // Installs `replacement` as this trace: it takes this trace's look, stops being suspended
     // or staged, and becomes the live state. The old state comes back suspended and cancelled.
     ChannelTrace replace_state(ChannelTrace replacement);
+    // The same for a trace that replaces none (one built for a view not made yet): it stops
+    // being suspended or staged in place, with its own look, and draws what it loaded.
+    void go_live();
     // Settings of a replacement before it is installed; none of them refreshes.
     void set_unit_system(UnitSet units) {
         unit_system_ = units;

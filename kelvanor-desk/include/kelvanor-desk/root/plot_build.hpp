@@ -2,7 +2,8 @@
 // A plot built from its saved record before any page shows it, one piece per step: each trace
 // (computing nothing at once), each lap of the newest trace, each axis view, then the plot view.
 // The traces are staged while they load and become the plot's drawing traces only when the plot
-// view is made. What an abandoned build holds is released one trace per step.
+// view is made. What an abandoned build holds is released one item per step, newest first: a
+// staged trace, a built axis with its traces, the plot.
 
 #include <cstddef>
 #include <optional>
@@ -27,7 +28,8 @@ class PlotBuild {
 
     // Anything left to release after the build was abandoned or handed over.
     bool holds_parts() const { return !pending_.empty() || !axes_.empty() || plot_.has_value(); }
-    // Releases one part: a piece of the newest staged trace, then the built plot.
+    // Releases the newest part a step further: a staged trace, else the newest built axis with
+    // every trace of it, else the built plot. A part whose release is not done stays.
     void release_step();
 
     std::size_t pending_traces() const { return pending_.size(); }

@@ -4,9 +4,10 @@
 // each lap of the newest trace, each axis view, then the plot view; the commit then hands the
 // built plot to the page, whose other rows keep their views. Every step and the commit check
 // first that the workspace revision is the one the change was staged at and that the page still
-// stands as the change found it. What an abandoned preparation built is released one trace per
-// follow-up step. A plot with library channels is refused at any step or the commit once the
-// registry holds another script library than the one they were resolved in.
+// stands as the change found it. What an abandoned preparation built is released one item per
+// follow-up step (a trace, an axis with its traces, the plot). A plot with library channels is
+// refused at any step or the commit once the registry holds another script library than the one
+// they were resolved in.
 
 #include <memory>
 #include <optional>

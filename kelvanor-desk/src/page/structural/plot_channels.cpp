@@ -193,9 +193,10 @@ const Operation& find_operation(std::string_view name) {
     return unknown_operation;
 }
 
+// A stale or replayed edit is told that its page changed (or is gone) before the plot it would
+// leave is measured against its bound: the page summary checks the page first, then bounds
+// every row of the page after the change.
 ChangeOutcome stage(const Json& workspace, const TraceChannelEdit& edit) {
-    if (auto capacity = check_staged_plot_limit(edit.after.model, edit.axis); !capacity)
-        return std::unexpected(capacity.error());
     auto summary =
         one_page_summary(workspace, edit.before, edit.after, trace_channel_edit_to_json(edit),
                          trace_channel_edit_to_json(edit.inverse()), edit.target);
