@@ -155,7 +155,16 @@ BENCHMARK(BM_ListOutingsOnABlockingConnection)->UseRealTime();
 void BM_ListOutingsInProcess(benchmark::State& state) {
     auto& service = bench();
     for (auto _ : state) {
+        // The catalog answers busy rather than wait while another thread holds it; a caller
+        // asks again, as the assistant's client does.
         auto listed = service.sources->list_published_sources();
+        while (!listed && listed.error().code == ErrorCode::busy) {
+            listed = service.sources->list_published_sources();
+        }
+        if (!listed) {
+            state.SkipWithError("list_published_sources failed");
+            break;
+        }
         const std::string text = kelvanor::telemetry::json::write_json(*listed);
         state.counters["answer_bytes"] = static_cast<double>(text.size());
     }
