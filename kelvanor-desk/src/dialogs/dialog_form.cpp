@@ -61,12 +61,15 @@ kui::ClickHandler closing_handler(std::shared_ptr<const DialogCallback> callback
     };
 }
 
-// The kit's dialog footer: the buttons packed to the right, in the order given.
-kui::AnyElement button_row(std::vector<DialogButton> buttons) {
-    orsolt::ui::DialogFooter row;
-    for (const DialogButton& button : buttons)
-        row.child(render_dialog_button(button));
-    return kui::into_any(std::move(row));
+// The kit's dialog footer: the buttons packed to the right, in the order given; or, for a plain
+// footer, the buttons alone in a container of no styling of its own.
+kui::AnyElement button_row(std::vector<DialogButton> buttons, bool plain) {
+    const auto filled = [&buttons](auto row) {
+        for (const DialogButton& button : buttons)
+            row.child(render_dialog_button(button));
+        return kui::into_any(std::move(row));
+    };
+    return plain ? filled(kui::div()) : filled(orsolt::ui::DialogFooter());
 }
 
 // The title line, named for assistive technology by its text.
@@ -224,7 +227,7 @@ orsolt::ui::Dialog apply_dialog_form(DialogForm form, orsolt::ui::Dialog dialog,
     std::vector<DialogButton> actions =
         form.footer.empty() ? default_actions(form) : std::move(form.footer);
     if (!actions.empty())
-        dialog.footer_value = button_row(std::move(actions));
+        dialog.footer_value = button_row(std::move(actions), form.plain_footer);
     return dialog;
 }
 

@@ -167,6 +167,7 @@ void open_workspace_name_dialog(WorkspaceNameMode mode, kui::Window& window, kui
             form.cancel_id = "cancel-workspace-name";
             form.buttons.confirm_label = mode ? "Rename" : "Create";
             form.buttons.cancel_label = "Cancel";
+            form.plain_footer = true;
             form.children.push_back(kui::into_any(orsolt::ui::Input(input)));
             form.on_confirm([mode, input](const kui::ClickEvent&, kui::Window& w, kui::App& a) {
                 auto message = submit_workspace_name(mode, input.read(a).text(), a);

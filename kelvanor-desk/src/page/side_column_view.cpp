@@ -12,7 +12,6 @@
 #include "kelvanor-desk/page/row_controls.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/page/view_bounds.hpp"
-#include "kelvanor-desk/plot/telemetry_plot.hpp"
 #include "orsolt-ui/composition/composition.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/styled/drop_indicator.hpp"
@@ -396,11 +395,6 @@ void TelemetryPage::lay_out_column_plots(kui::Window& window, kui::Context<Telem
     const float height = bounds ? bounds->height : 0.0F;
     const std::size_t first = videos_present ? 1 : 0;
     const float gutter = column_axis_gutter();
-    const auto is_plot = [](const PageRow& row) { return row.kind == RowKind::Plot; };
-    std::size_t last_column_plot = column_rows.size();
-    for (std::size_t i = 0; i < column_rows.size(); ++i)
-        if (is_plot(column_rows[i]))
-            last_column_plot = i;
     for (std::size_t i = 0; i < column_rows.size(); ++i) {
         const PageRow& row = column_rows[i];
         if (row.kind != RowKind::Plot || !row.plot.lay_out)
@@ -423,15 +417,6 @@ void TelemetryPage::lay_out_column_plots(kui::Window& window, kui::Context<Telem
                                     });
                     },
                 .actions = plot_row_actions(page, row, selected_item == plot)});
-        // The column is drawn over the page's hover layer, which would hide the row's controls
-        // under the plot: a column plot draws its own. Its range length shows when it is the
-        // column's last plot row, as the main rows' last plot row shows its own.
-        if (auto view = row.plot.view.downcast<TelemetryPlot>()) {
-            const bool last = i == last_column_plot;
-            cx.app().update(*view, [last](TelemetryPlot& p, kui::Context<TelemetryPlot>&) {
-                p.set_overlay_hosted(false, last);
-            });
-        }
     }
 }
 

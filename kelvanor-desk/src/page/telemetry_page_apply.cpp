@@ -136,6 +136,23 @@ struct ReusePool {
     }
 };
 
+// The events of an applied saved form. Events equal to the page's own, as written, leave its
+// results alone: an edit of one plot or widget, or an Undo of one, runs no detector again. Other
+// events take the library's current detector scripts, and the detectors start over.
+void apply_page_events(TelemetryPage& page, const saved::PageEventConfig& applied, kui::App& app) {
+    using EventsRecord = application::Record<saved::PageEventConfig>;
+    const auto current = application::try_write_value<EventsRecord>(page.events);
+    const auto incoming = application::try_write_value<EventsRecord>(applied);
+    if (current && incoming && *current == *incoming)
+        return;
+    page.events = refresh_detector_scripts(applied, app).value_or(applied);
+    if (page.events_state)
+        app.update(*page.events_state, [&](PageEvents& state, kui::Context<PageEvents>& ecx) {
+            state.set_configuration(std::make_shared<const saved::PageEventConfig>(page.events),
+                                    true, ecx);
+        });
+}
+
 }  // namespace
 
 bool page_records_equal_except_layout(const PersistedTelemetryPage& a,
@@ -168,18 +185,7 @@ void TelemetryPage::apply_persisted_page(const PersistedTelemetryPage& record,
     const std::optional<Uuid> selected = find_item_by_entity(app);
     name = record.name;
     show_sectors = record.show_sectors;
-    // Events the page already has stay as they are; others take the library's current detector
-    // scripts.
-    using EventsRecord = application::Record<saved::PageEventConfig>;
-    if (application::write_value<EventsRecord>(events) !=
-        application::write_value<EventsRecord>(record.events))
-        events = refresh_detector_scripts(record.events, app).value_or(record.events);
-    // An applied page starts its detectors over: one that failed before runs again.
-    if (events_state)
-        app.update(*events_state, [&](PageEvents& state, kui::Context<PageEvents>& ecx) {
-            state.set_configuration(std::make_shared<const saved::PageEventConfig>(events), true,
-                                    ecx);
-        });
+    apply_page_events(*this, record.events, app);
     if (!settings || *settings != record.settings)
         set_setting_overrides(std::make_shared<const ScriptSettings>(record.settings), false, cx);
 

@@ -234,21 +234,24 @@ FractionalStackElement rows_stack_handles(const FractionalStack& rows_stack,
 }  // namespace
 
 void TelemetryPage::lay_out_expanded_plot(kui::Context<TelemetryPage>& cx) {
-    for (const PageRow& row : rows) {
-        if (row.kind != RowKind::Plot || row.view_id() != selected_item || !row.plot.lay_out)
-            continue;
-        const float height = reveal->page.height;
-        row.plot.lay_out(
-            cx.app(),
-            PlotRowLayout{.height_px = height > 0.0F ? std::optional(height) : std::nullopt,
-                          .values_width = row_axis_gutter(),
-                          .report_values_width = {},
-                          .actions = plot_row_actions(cx.weak_entity(), row, true)});
-        // No hover layer is drawn over an expanded plot: it draws its own controls.
-        if (auto plot = row.plot.view.downcast<TelemetryPlot>())
-            cx.app().update(*plot, [](TelemetryPlot& view, kui::Context<TelemetryPlot>&) {
-                view.set_overlay_hosted(false, true);
-            });
+    // The expanded plot, of the main rows or the side column, takes the main area. The hover
+    // layer draws nothing over it: it draws its own controls.
+    for (const auto* list : {&rows, &column_rows}) {
+        for (const PageRow& row : *list) {
+            if (row.kind != RowKind::Plot || row.view_id() != selected_item || !row.plot.lay_out)
+                continue;
+            const float height = reveal->page.height;
+            row.plot.lay_out(
+                cx.app(),
+                PlotRowLayout{.height_px = height > 0.0F ? std::optional(height) : std::nullopt,
+                              .values_width = row_axis_gutter(),
+                              .report_values_width = {},
+                              .actions = plot_row_actions(cx.weak_entity(), row, true)});
+            if (auto plot = row.plot.view.downcast<TelemetryPlot>())
+                cx.app().update(*plot, [](TelemetryPlot& view, kui::Context<TelemetryPlot>&) {
+                    view.set_overlay_hosted(false, true);
+                });
+        }
     }
 }
 
@@ -512,9 +515,6 @@ kui::AnyElement TelemetryPage::render_main_area(kui::Window& window,
         layer.child(std::move(spacer)).child(std::move(strip)).child(kui::div().flex_grow());
     }
     main.child(std::move(layer));
-    if (!hover_layer)
-        hover_layer = cx.app().new_entity_with(HoverLayer{.page = page});
-    main.child(*hover_layer);
     return kui::into_any(std::move(main));
 }
 

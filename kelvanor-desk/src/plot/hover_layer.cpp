@@ -54,9 +54,13 @@ kui::AnyElement HoverLayer::render(kui::Window& window, kui::Context<HoverLayer>
         return kui::into_any(std::move(layer));
     std::vector<HostedPlot> plots;
     {
+        // The main rows, then the side column's. An expanded item is all the page shows, and
+        // an expanded plot draws its own controls.
         const TelemetryPage& read = page_entity->read(app);
+        if (read.has_selected_item(app))
+            return kui::into_any(std::move(layer));
         collect_plots(read.rows, plots);
-        // The side column's plots draw their own controls: the column lies over this layer.
+        collect_plots(read.column_rows, plots);
     }
     const kui::Point origin = own_bounds->value_or(kui::Bounds{}).origin;
     for (const HostedPlot& hosted : plots) {

@@ -1,4 +1,4 @@
-// The trace groups of the plot settings panel: for the chosen axis, a settings-form section
+// The trace groups of the plot settings panel: for one axis, a settings-form section
 // "Channels" with "Add channel", then one card per trace with its channel, its removal and its
 // look, laid out as the axis's own card above it. Element ids
 // begin with "{axis entity id}-{index}"; the panel builds new axis entities whenever a trace is
@@ -291,12 +291,12 @@ void channel_group(settings_form::Section& section, const PersistedTelemetryPlot
 }  // namespace
 
 kui::AnyElement render_plot_channel_groups(const TelemetryPlotSettings& panel, PanelRef handle,
-                                           kui::Window& window, kui::App& app) {
+                                           std::size_t axis_index, kui::Window& window,
+                                           kui::App& app) {
     settings_form::Section section("Channels");
-    const std::size_t chosen = panel.selected_axis();
-    if (chosen >= panel.axes().size() || chosen >= panel.edited().axes.size())
+    if (axis_index >= panel.axes().size() || axis_index >= panel.edited().axes.size())
         return std::move(section).render();
-    const kui::Entity<axis::TelemetryPlotAxis>& axis = panel.axes()[chosen];
+    const kui::Entity<axis::TelemetryPlotAxis>& axis = panel.axes()[axis_index];
     std::size_t traces = 0;
     for (const auto& saved : panel.edited().axes)
         traces += saved.channels.size();
@@ -312,13 +312,13 @@ kui::AnyElement render_plot_channel_groups(const TelemetryPlotSettings& panel, P
                               });
                           })
                           .render(window, app)));
-    const auto& channels = panel.edited().axes[chosen].channels;
+    const auto& channels = panel.edited().axes[axis_index].channels;
     const std::vector<PlotAxisTraces>& previewed = panel.preview().read(app).axes();
     for (std::size_t i = 0; i < channels.size(); ++i) {
         const std::string prefix = std::to_string(axis.id()) + "-" + std::to_string(i);
         std::optional<telemetry::CanonicalUnit> quantity;
-        if (chosen < previewed.size() && i < previewed[chosen].traces.size())
-            quantity = previewed[chosen].traces[i].source_quantity();
+        if (axis_index < previewed.size() && i < previewed[axis_index].traces.size())
+            quantity = previewed[axis_index].traces[i].source_quantity();
         channel_group(section, channels[i], i, quantity, prefix, handle, window, app);
     }
     return std::move(section).render();

@@ -387,11 +387,17 @@ kui::AnyElement TelemetryPlotSettings::render(kui::Window& window,
     content.id("plot-settings").flex().flex_col().w_full().gap(kui::rems(24.F / 14));
     content.child(plot_section(*this, handle, window, app));
     content.child(axis_tabs(*this, handle, window, app));
+    // Every axis's settings are built, the shown one's kept: the fields of the others keep
+    // their element state, so text typed there and not yet taken is still there on return.
     const std::size_t chosen = selected_axis();
-    if (chosen < axes_.size()) {
-        content.child(axis::render_axis_settings(
-            axes_[chosen], plot_->read(app).axis_display_unit_at(chosen), window, app));
-        content.child(render_plot_channel_groups(*this, handle, window, app));
+    for (std::size_t i = 0; i < axes_.size(); ++i) {
+        kui::AnyElement fields = axis::render_axis_settings(
+            axes_[i], plot_->read(app).axis_display_unit_at(i), window, app);
+        kui::AnyElement channels = render_plot_channel_groups(*this, handle, i, window, app);
+        if (i != chosen)
+            continue;
+        content.child(std::move(fields));
+        content.child(std::move(channels));
     }
     return kui::into_any(std::move(content));
 }

@@ -317,6 +317,16 @@ void follow_video_overlay(const Root& root, kui::App& app) {
     });
 }
 
+// The hover layer serves the active page, and no page while the body shows the fullscreen video.
+void serve_hover_layer(const Root& root, kui::App& app) {
+    std::optional<kui::WeakEntity<TelemetryPage>> served;
+    if (root.has_active_page() && !docked_video_fullscreen(app))
+        if (const auto page = root.pages()[root.active_page()].view.downcast<TelemetryPage>())
+            served = page->downgrade();
+    app.update(root.hover_layer(),
+               [&](HoverLayer& layer, kui::Context<HoverLayer>&) { layer.page = served; });
+}
+
 }  // namespace
 
 orsolt::ui::PopupMenu build_add_page_menu(orsolt::ui::PopupMenu menu, kui::WeakEntity<Root> root) {
@@ -448,6 +458,7 @@ kui::AnyElement Root::render(kui::Window& window, kui::Context<Root>& cx) {
             .child(render_body(window, cx));
     }
     follow_video_overlay(*this, cx.app());
+    serve_hover_layer(*this, cx.app());
     auto drop_target = kui::div();
     drop_target.id("root-drop-target")
         .absolute()
@@ -543,6 +554,7 @@ kui::AnyElement Root::render(kui::Window& window, kui::Context<Root>& cx) {
         .child(pointer_held_tracker())
         .child(render_title_bar(window, cx))
         .child(std::move(body))
+        .child(hover_layer())
         .child(std::move(drop_target))
         .child(view_bounds_probe(cx.entity_id()));
     auto window_view = kui::div();

@@ -91,6 +91,7 @@ kui::Entity<Root> Root::make(RootNeighbours neighbours, kui::Window& window, kui
         view.active_page_ =
             view.pages_.empty() ? 0 : std::min(initial.active, view.pages_.size() - 1);
         view.layout_state_ = register_layout_state(app);
+        view.hover_layer_ = app.new_entity_with(HoverLayer{});
         view.refresh_task_ =
             app.foreground().spawn([weak = cx.weak_entity(), handle = window.handle(), &app] {
                 return refresh_loop(weak, handle, app);

@@ -132,6 +132,29 @@ TEST(WorkspaceManager, TheNameDialogRefusesEmptyAndTakenNames) {
     EXPECT_EQ(names(app).size(), 4u);
 }
 
+// The name dialog's footer holds its two buttons in a plain container: "Cancel" starts at the
+// dialog's content edge, under the field, and "Create" follows it with no gap.
+TEST(WorkspaceManager, TheNameDialogsButtonsStandInAPlainFooter) {
+    ManagerWindow m;
+    const auto* create = m.w.node(kui::AccessRole::button, "New");
+    ASSERT_NE(create, nullptr);
+    m.w.click(*create);
+    m.w.settle();
+    ASSERT_EQ(m.w.dialog_count(), 2u);
+    const kui::Window::AccessNode* field = nullptr;
+    for (const auto& node : m.w.window.access_nodes())
+        if (node.info.role == kui::AccessRole::text_input && field == nullptr)
+            field = &node;
+    const auto* cancel = m.w.node(kui::AccessRole::button, "Cancel");
+    const auto* confirm = m.w.node(kui::AccessRole::button, "Create");
+    ASSERT_NE(field, nullptr);
+    ASSERT_NE(cancel, nullptr);
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_FLOAT_EQ(cancel->bounds.left(), field->bounds.left());
+    EXPECT_FLOAT_EQ(confirm->bounds.left(), cancel->bounds.right());
+    EXPECT_FLOAT_EQ(confirm->bounds.top(), cancel->bounds.top()) << "side by side";
+}
+
 // The name dialog opens with its field taking the keys: the name is edited at once and Enter
 // renames the workspace, leaving the manager open.
 TEST(WorkspaceManager, TheNameIsTypedStraightIntoTheDialog) {

@@ -74,8 +74,8 @@ TEST(PageDetectorRefresh, TheLibrarysChangesReachThePagesDetectorsAndTheirEvents
     publish(lift_source("edited"));
     EXPECT_EQ(*window.read().events.detectors.at(0).script->source, lift_source("edited"));
 
-    // A saved form applied in place takes the library's copy too, and its detectors start over
-    // (an Undo brings back the same detectors and runs them again).
+    // A saved form applied in place takes the library's copy too, and its detectors start over;
+    // a form whose events are the page's own leaves their results alone.
     const auto generation = [&] { return window.read().events_state->read(window.app).generation; };
     const auto before_apply = generation();
     window.update([&](TelemetryPage& page, kui::Context<TelemetryPage>& cx) {
@@ -87,7 +87,7 @@ TEST(PageDetectorRefresh, TheLibrarysChangesReachThePagesDetectorsAndTheirEvents
     window.update([&](TelemetryPage& page, kui::Context<TelemetryPage>& cx) {
         page.apply_persisted_page(page.to_persisted(cx.app()), cx, {});
     });
-    EXPECT_GT(generation(), again) << "also when the detectors are the page's own";
+    EXPECT_EQ(generation(), again) << "the detectors are the page's own";
     EXPECT_EQ(*window.read().events_state->read(window.app).configuration->detectors.at(0).script,
               *window.read().events.detectors.at(0).script);
 }

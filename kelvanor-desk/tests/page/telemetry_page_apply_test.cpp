@@ -4,6 +4,7 @@
 
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk/events/detector_refresh.hpp"
+#include "kelvanor-desk/events/page_events.hpp"
 #include "kelvanor-desk/page/preconfigured_pages.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "page/page_window.hpp"
@@ -156,6 +157,42 @@ TEST(TelemetryPageApply, OnlyEventsThatDifferTakeTheLibrarysDetectorScripts) {
         p.apply_persisted_page(changed, cx);
     });
     EXPECT_EQ(detector_source(), "return 'braking'") << "other events";
+}
+
+// The view settings panel's edit of one plot or widget, and an Undo that brings back the page's
+// own events, leave the detectors' results as they are; other events start the detectors over.
+TEST(TelemetryPageApply, TheDetectorsResultsStayUntilTheAppliedEventsDiffer) {
+    PersistedTelemetryPage record = basic_telemetry_page_record();
+    application::records::script_settings::SavedDetector detector;
+    detector.script_name = "braking.luau";
+    detector.enabled = true;
+    record.events.detectors.push_back(detector);
+    PageWindow w(record);
+    w.draw();
+    ASSERT_TRUE(w.read().events_state);
+    const kui::Entity<PageEvents> events = *w.read().events_state;
+    const auto generation = [&] { return events.read(w.app).generation; };
+    const std::uint64_t drawn = generation();
+
+    auto plot = std::get<saved::PersistedTelemetryPlot>(w.read().rows[0].to_persisted(w.app).value);
+    plot.axes[0].channels.push_back(plot.axes[0].channels[0]);
+    plot.axes[0].channels.back().id = Uuid::random_v4();
+    ASSERT_TRUE(
+        w.update([&](TelemetryPage& p, auto& cx) { return p.apply_plot_settings(plot, cx); }));
+    TelemetryWidget wider{w.read().rows[7].widgets->read(w.app).widgets[0].read(w.app).saved};
+    wider.set_width(wider.width() + 0.2F);
+    ASSERT_TRUE(w.update(
+        [&](TelemetryPage& p, auto& cx) { return p.apply_widget_settings(wider.saved, cx); }));
+    w.update([&](TelemetryPage& p, auto& cx) { p.apply_recorded_page(record, cx); });
+    EXPECT_EQ(generation(), drawn) << "the page's own events";
+
+    w.update([&](TelemetryPage& p, auto& cx) {
+        PersistedTelemetryPage changed = p.to_persisted(w.app);
+        changed.events.show_markers = !changed.events.show_markers;
+        p.apply_persisted_page(changed, cx);
+    });
+    EXPECT_GT(generation(), drawn) << "other events";
+    EXPECT_EQ(events.read(w.app).configuration->show_markers, w.read().events.show_markers);
 }
 
 TEST(TelemetryPageApply, TheFirstFractionIsSplitFromTheRest) {

@@ -216,6 +216,36 @@ TEST(PlotSettingsPanel, TheAxisGridIsChosenAndClearedBackToNoGrid) {
     EXPECT_EQ(w.texts("Don't show").size(), 1U);
 }
 
+// Text typed into an axis's field that the axis has not taken (a minimum that is no number) is
+// still there after another axis was shown; only the shown axis's fields are drawn.
+TEST(PlotSettingsPanel, TextTypedIntoAnAxisFieldStaysWhileAnotherAxisIsShown) {
+    PersistedTelemetryPlot plot = three_trace_plot();
+    plot_records::PersistedTelemetryPlotAxis speed;
+    speed.name = "Speed";
+    plot.axes.push_back(speed);
+    PanelWindow w(plot);
+    const auto typed_drawn = [&] { return !w.texts_starting("abc").empty(); };
+    std::vector<kui::Bounds> fields;
+    for (const auto& node : w.window().access_nodes())
+        if (node.info.role == kui::AccessRole::text_input)
+            fields.push_back(node.bounds);
+    std::ranges::sort(fields, {}, [](const kui::Bounds& b) { return b.top(); });
+    ASSERT_GE(fields.size(), 2U) << "the axis's name and minimum";
+    w.click(fields[1].center());
+    for (const char* key : {"a", "b", "c"})
+        w.test_app.simulate_keystroke(w.handle, key);
+    w.settle();
+    ASSERT_TRUE(typed_drawn());
+    EXPECT_TRUE(w.edited().axes[0].min_auto) << "no number, nothing taken";
+
+    w.click(w.texts("Speed").front());
+    ASSERT_EQ(w.panel->read(w.app).selected_axis(), 1U);
+    EXPECT_FALSE(typed_drawn()) << "the other axis's fields";
+    w.click(w.texts("Pedals").front());
+    ASSERT_EQ(w.panel->read(w.app).selected_axis(), 0U);
+    EXPECT_TRUE(typed_drawn()) << "the first axis's minimum as typed";
+}
+
 // The plot's own selects list their choices in their fixed order, whichever one is chosen.
 TEST(PlotSettingsPanel, ThePlotsSelectsListTheirChoicesInOrder) {
     struct Case {

@@ -9,6 +9,7 @@
 #include "kelvanor-desk/page/page_row.hpp"
 #include "kelvanor-desk/page/preconfigured_pages.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
+#include "kelvanor-desk/plot/hover_layer.hpp"
 #include "kelvanor-desk/plot/plot_rows.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/design/token_sets.hpp"
@@ -951,14 +952,19 @@ TEST_F(PlotOnVboLaps, AScriptReadingDeltaTDrawsAgainstTheSelectedReference) {
 
 struct PageHost {
     kui::Entity<TelemetryPage> page;
+    std::optional<kui::Entity<HoverLayer>> hover_layer{};
     kui::AnyElement render(kui::Window& window, kui::Context<PageHost>& cx) {
-        // The host shows its page as the root view does, so the page's traces refresh.
+        // The host shows its page as the root view does, so the page's traces refresh, with the
+        // hover layer over it.
         (void)page_gate_set_active(page.id());
+        if (!hover_layer)
+            hover_layer = cx.app().new_entity_with(HoverLayer{.page = page.downgrade()});
         auto view = kui::div();
         view.relative_position()
             .size_full()
             .bg(orsolt::ui::design::design_color("app"))
-            .child(page);
+            .child(page)
+            .child(*hover_layer);
         orsolt::ui::Root::append_layers(view, window, cx.app());
         return kui::into_any(std::move(view));
     }

@@ -390,6 +390,66 @@ TEST(DesktopWindow, EachEditOfAPageIsOneStepThatUndoTakesBackAlone) {
     }
 }
 
+// The window's hover layer draws the row controls of the active page's plots, the side column's
+// too: every plot leaves its controls to the layer, each column flags its own last plot row, and
+// each plot's "Expand" lies over that plot.
+TEST(DesktopWindow, TheHoverLayerDrawsTheControlsOfThePlotsOfBothColumns) {
+    testing::TempFolder folder;
+    DesktopWindow w(folder.path());
+    const kui::Entity<TelemetryPage> page = w.active_page();
+    const auto plots_of = [&](const std::vector<PageRow>& rows) {
+        std::vector<kui::Entity<TelemetryPlot>> plots;
+        for (const PageRow& row : rows)
+            if (auto plot = row.plot.view.downcast<TelemetryPlot>())
+                plots.push_back(*plot);
+        return plots;
+    };
+    const auto main_plots = plots_of(page.read(w.app).rows);
+    ASSERT_GE(main_plots.size(), 2U);
+    w.app.update(page, [&](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
+        p.move_row_to_column(
+            {.kind = RowKind::Plot, .view = main_plots[0].id(), .page = page.downgrade()}, 0, cx);
+    });
+    for (int frame = 0; frame < 3; ++frame)
+        w.settle();
+    ASSERT_EQ(plots_of(page.read(w.app).column_rows).size(), 1U);
+
+    std::vector<kui::Point> expands;
+    for (const auto& node : w.window().access_nodes())
+        if (node.info.role == kui::AccessRole::button && node.info.label.view() == "Expand")
+            expands.push_back(node.bounds.center());
+    std::size_t flagged = 0;
+    for (const auto* rows : {&page.read(w.app).rows, &page.read(w.app).column_rows}) {
+        for (const kui::Entity<TelemetryPlot>& entity : plots_of(*rows)) {
+            const TelemetryPlot& plot = entity.read(w.app);
+            EXPECT_TRUE(plot.overlay_hosted()) << entity.id();
+            flagged += plot.last_plot_row() ? 1 : 0;
+            ASSERT_TRUE(plot.measured_bounds()) << entity.id();
+            EXPECT_EQ(
+                std::ranges::count_if(
+                    expands, [&](kui::Point at) { return plot.measured_bounds()->contains(at); }),
+                1)
+                << entity.id();
+        }
+    }
+    EXPECT_EQ(flagged, 2U) << "one per column";
+
+    // Expanded, the column's plot is shown alone and draws its own controls, once.
+    const kui::Entity<TelemetryPlot> column_plot = plots_of(page.read(w.app).column_rows).at(0);
+    column_plot.read(w.app).row_actions().toggle_expanded(w.app);
+    for (int frame = 0; frame < 3; ++frame)
+        w.settle();
+    ASSERT_EQ(page.read(w.app).selected_item, column_plot.id());
+    EXPECT_FALSE(column_plot.read(w.app).overlay_hosted());
+    const std::optional<kui::Bounds> expanded = column_plot.read(w.app).measured_bounds();
+    ASSERT_TRUE(expanded);
+    std::size_t minimize = 0;
+    for (const auto& node : w.window().access_nodes())
+        minimize += node.info.role == kui::AccessRole::button && node.info.label == "Minimize" &&
+                    expanded->contains(node.bounds.center());
+    EXPECT_EQ(minimize, 1U);
+}
+
 // The pages' saved forms are kept from one save to the next: an edit made after them is in the
 // next save, also where the page itself does not hear of it (a plot's own change, a plot's
 // settings, the units of script arguments, the lap details preferences).

@@ -75,6 +75,9 @@ struct DialogForm {
     bool close_on_backdrop_click = true;
     bool keyboard = true;  // handles the kit's confirm and cancel actions
     bool flush = false;    // no padding: the content reaches the panel's edges
+    // The footer's buttons in a container of no styling of its own, in place of the kit's
+    // footer row (packed to the right, with gaps).
+    bool plain_footer = false;
     std::vector<kui::AnyElement> children;
     std::vector<DialogButton> footer;
     // Receives the kit's content container at every draw and returns it filled; the kit draws

@@ -28,7 +28,6 @@
 #include "kelvanor-desk/page/page_drag.hpp"
 #include "kelvanor-desk/page/page_row.hpp"
 #include "kelvanor-desk/page/side_column_view.hpp"
-#include "kelvanor-desk/plot/hover_layer.hpp"
 #include "orsolt-ui/input/input_state.hpp"
 #include "ui-framework/subscription.hpp"
 
@@ -125,8 +124,6 @@ struct TelemetryPage {
     // Shared with the paint pass, which records where the page, its rows and the control lie.
     std::shared_ptr<AddRowReveal> reveal = std::make_shared<AddRowReveal>();
     bool show_sectors = true;
-    // Draws the row controls of every plot row over the rows, made with the first frame.
-    std::optional<kui::Entity<HoverLayer>> hover_layer;
 
     // ---- construction and the saved form ----
     // A page of the given name and main rows, with a fresh identity and default layout.

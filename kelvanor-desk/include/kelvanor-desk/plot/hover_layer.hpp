@@ -1,7 +1,8 @@
 #pragma once
-// One view over a page's area that draws the overlays of row controls of all the page's plot
-// rows, each at the bounds its plot box was last laid out with. While a drag is in progress the
-// layer is empty and every plot draws its own overlay.
+// One view over the window's body that draws the overlays of row controls of the page it serves:
+// those of the main rows, then those of the side column, each at the bounds its plot box was
+// last laid out with. While a drag is in progress the layer is empty and every plot draws its own
+// overlay; while an item of the page is expanded (shown alone) it is empty too.
 
 #include <memory>
 #include <optional>
@@ -19,6 +20,7 @@ namespace kelvanor::desk {
 struct TelemetryPage;
 
 struct HoverLayer {
+    // The page it serves; the root view hands it the active page at every draw.
     std::optional<kui::WeakEntity<TelemetryPage>> page;
     // Where the layer itself was last laid out: plot bounds are window coordinates.
     std::shared_ptr<std::optional<kui::Bounds>> own_bounds =

@@ -101,11 +101,13 @@ class TelemetryPlotSettings {
     std::size_t selected_ = 0;
 };
 
-// The groups of the chosen axis's traces, below its fields: "Channels" with "Add channel", then
-// per trace its channel, its removal, "Show value", "Line style" and "Fill opacity" (or "Point
-// size" for points).
+// The groups of the traces of axis `axis_index`, below its fields: "Channels" with "Add channel",
+// then per trace its channel, its removal, "Show value", "Line style" and "Fill opacity" (or "Point
+// size" for points). Their controls edit the panel's chosen axis: only that axis's groups are
+// shown.
 kui::AnyElement render_plot_channel_groups(const TelemetryPlotSettings& panel,
                                            kui::WeakEntity<TelemetryPlotSettings> handle,
-                                           kui::Window& window, kui::App& app);
+                                           std::size_t axis_index, kui::Window& window,
+                                           kui::App& app);
 
 }  // namespace kelvanor::desk

@@ -23,6 +23,7 @@
 
 #include "kelvanor-application/records/workspace/workspace_state.hpp"
 #include "kelvanor-desk-model/state/page_tokens.hpp"
+#include "kelvanor-desk/plot/hover_layer.hpp"
 #include "kelvanor-desk/root/file_origin.hpp"
 #include "kelvanor-desk/root/layout_state.hpp"
 #include "kelvanor-desk/root/pending_entries.hpp"
@@ -241,6 +242,8 @@ class Root {
     void redraw_readout(kui::Window& window, kui::Instant now);
     // The outer layout state, kept across restarts (none without the program's storage).
     const std::optional<kui::Entity<LayoutState>>& layout_state() const { return layout_state_; }
+    // Draws the row controls of the active page's plots over the window's body.
+    const kui::Entity<HoverLayer>& hover_layer() const { return *hover_layer_; }
     kui::AnyElement render(kui::Window& window, kui::Context<Root>& cx);
 
     // ---- the cloud browser ----
@@ -352,6 +355,7 @@ class Root {
     std::vector<PageListEdit> undo_stack_;
     std::vector<PageListEdit> redo_stack_;
     std::optional<kui::Entity<LayoutState>> layout_state_;
+    std::optional<kui::Entity<HoverLayer>> hover_layer_;  // made with the root view
     kui::Task<void> refresh_task_;
     std::vector<kui::Task<void>> tasks_;
     std::optional<DragHoverPaths> drag_hover_paths_;
