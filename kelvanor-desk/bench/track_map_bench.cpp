@@ -170,8 +170,10 @@ struct Session {
     }
 };
 
+// The two sessions each hold an app with its own platform windows; they live until the process
+// ends, since tearing down one app's windows after the other's at exit crashes inside Qt.
 Session& session() {
-    static Session s;
+    static Session& s = *new Session;
     return s;
 }
 
@@ -234,7 +236,7 @@ BENCHMARK(TrackMapHourBestSectorsCursorMove)->Unit(benchmark::kMillisecond);
 // The "multiple" layout, every lap a panel of its own coloured by speed, over 17 laps of the
 // hour: the first frame with every panel coloured (target 20 ms) and a cursor move (target 2 ms).
 Session& multiple_session() {
-    static Session s(records::TrackMapChannelLayout::multiple, 17);
+    static Session& s = *new Session(records::TrackMapChannelLayout::multiple, 17);
     return s;
 }
 

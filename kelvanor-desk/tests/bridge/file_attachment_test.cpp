@@ -220,6 +220,9 @@ LoadAnswer answer_of(AttachmentWindow& w, const testing::CommandOutcome& outcome
         .refusal = outcome.ok() ? "" : application::debug_text(outcome.result.error()),
         .summary = outcome.summary,
         .outings = panel.outings.size(),
+        .lap_times = {},
+        .optimal_time = std::nullopt,
+        .far_from_track = false,
         .best_lap_time = panel.best_lap_time,
         .best_sector_times = panel.best_sector_times,
         .global_optimal_time = optimal_time(w.app, panel.global_optimal_lap)};
@@ -238,8 +241,9 @@ LoadAnswer answer_of(AttachmentWindow& w, const testing::CommandOutcome& outcome
 void expect_near(std::optional<double> here, std::optional<double> worker,
                  const std::string& what) {
     ASSERT_EQ(here.has_value(), worker.has_value()) << what;
-    if (here)
+    if (here) {
         EXPECT_NEAR(*here, *worker, 1e-9) << what;
+    }
 }
 
 void expect_same_answer(const LoadAnswer& here, const LoadAnswer& worker, const std::string& name) {
@@ -338,8 +342,9 @@ TEST(FileAttachment, UnderATrackTheWorkerDoesNotTakeTheLoadAnswersAsTheWorkersIm
             const auto call = [&] {
                 return inspected(run, capture_tracks_publication(w.app)->revision);
             };
-            if (c.beside_another)
+            if (c.beside_another) {
                 EXPECT_TRUE(w.run(w.feature, "load_file", call()).ok()) << c.name;
+            }
             Json arguments = call();
             arguments.update(c.asked);
             const auto outcome = w.run(w.feature, "load_file", arguments);

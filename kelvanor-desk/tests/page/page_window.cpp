@@ -79,6 +79,7 @@ void install_stand_in_plot_rows(kui::App& app, std::shared_ptr<int> refreshes) {
                         if (refreshes)
                             ++*refreshes;
                     },
+                .stop_trace_loads = {},
                 .lay_out = {}};
         }});
 }

@@ -72,10 +72,11 @@ root::PageLink stub_page_link() {
                 record["rows"] = root::Json::array();
                 return record;
             },
-        .summary = {},       // the root view's own summary of id and name
-        .configure = {},     // stub pages have no settings
-        .export_page = {},   // nor a page file
-        .focus_handle = {},  // nor a view to hold the keyboard: the root keeps it
+        .summary = {},           // the root view's own summary of id and name
+        .configure = {},         // stub pages have no settings
+        .export_page = {},       // nor a page file
+        .focus_handle = {},      // nor a view to hold the keyboard: the root keeps it
+        .stop_trace_loads = {},  // nor trace loads to stop
     };
 }
 

@@ -63,6 +63,7 @@ root::PageLink named_page_link() {
         .configure = {},
         .export_page = {},
         .focus_handle = {},
+        .stop_trace_loads = {},
     };
 }
 
