@@ -26,9 +26,10 @@ constexpr double seconds = 10.0;
 constexpr std::int64_t frame_us = 1'000'000 / frame_rate;
 
 // Made once per run: 10 s of a moving test pattern at 1080p60, H.264 with a
-// key frame every second, the way cameras record.
+// key frame every second, the way cameras record. The path outlives the exit
+// handler that removes its folder, which runs after the statics are destroyed.
 const std::filesystem::path& clip() {
-    static const std::filesystem::path path = [] {
+    static const std::filesystem::path& path = *new std::filesystem::path([] {
         const auto folder = std::filesystem::temp_directory_path() /
                             ("kelvanor-media-bench-" + std::to_string(::getpid()));
         std::filesystem::create_directories(folder);
@@ -46,7 +47,7 @@ const std::filesystem::path& clip() {
             std::filesystem::remove_all(clip().parent_path(), ignored);
         });
         return file;
-    }();
+    }());
     return path;
 }
 
