@@ -17,19 +17,19 @@ std::string_view at(const std::array<std::string_view, N>& texts, E value) {
 
 }  // namespace
 
-std::string_view select_title(widgets::HistogramWeight value) {
+std::string_view select_title(widget_records::HistogramWeight value) {
     return at(std::array<std::string_view, 2>{"Sample Count", "Time Occupancy"}, value);
 }
-std::string_view select_title(widgets::HistogramMode value) {
+std::string_view select_title(widget_records::HistogramMode value) {
     return at(std::array<std::string_view, 2>{"Multiple", "Interleaved"}, value);
 }
-std::string_view select_title(widgets::DrawnLaps value) {
+std::string_view select_title(widget_records::DrawnLaps value) {
     return at(std::array<std::string_view, 2>{"All", "Selected"}, value);
 }
-std::string_view select_title(widgets::ColorBy value) {
+std::string_view select_title(widget_records::ColorBy value) {
     return at(std::array<std::string_view, 2>{"Outing", "Lap"}, value);
 }
-std::string_view select_title(widgets::StintShow value) {
+std::string_view select_title(widget_records::StintShow value) {
     return at(std::array<std::string_view, 2>{"Trace", "Per lap"}, value);
 }
 std::string_view select_title(PlotLineStyle value) {
@@ -38,27 +38,27 @@ std::string_view select_title(PlotLineStyle value) {
 std::string_view select_title(AxisGrid value) {
     return at(std::array<std::string_view, 2>{"Zero Line", "Full Grid"}, value);
 }
-std::string_view select_title(widgets::PerformanceDirection value) {
+std::string_view select_title(widget_records::PerformanceDirection value) {
     return at(std::array<std::string_view, 2>{"Lower is better", "Higher is better"}, value);
 }
-std::string_view select_title(widgets::TableLapScope value) {
+std::string_view select_title(widget_records::TableLapScope value) {
     return at(std::array<std::string_view, 2>{"Selected Laps", "All Laps"}, value);
 }
-std::string_view select_title(widgets::ScatterAspectRatio value) {
+std::string_view select_title(widget_records::ScatterAspectRatio value) {
     return at(std::array<std::string_view, 4>{"Fill", "Square", "4:3", "16:9"}, value);
 }
-std::string_view select_title(widgets::TrackMapColorMode value) {
+std::string_view select_title(widget_records::TrackMapColorMode value) {
     return at(std::array<std::string_view, 3>{"Lap colors", "Channel", "Best sectors"}, value);
 }
-std::string_view select_title(widgets::TrackMapChannelLayout value) {
+std::string_view select_title(widget_records::TrackMapChannelLayout value) {
     return at(
         std::array<std::string_view, 4>{"Highlighted lap", "Reference lap", "Nested", "Multiple"},
         value);
 }
-std::string_view select_title(widgets::TrackMapOrientation value) {
+std::string_view select_title(widget_records::TrackMapOrientation value) {
     return at(std::array<std::string_view, 2>{"Track", "North up"}, value);
 }
-std::string_view select_title(widgets::TrackMapLineWidth value) {
+std::string_view select_title(widget_records::TrackMapLineWidth value) {
     return at(std::array<std::string_view, 2>{"Car width", "Fixed"}, value);
 }
 std::string_view select_title(IntegralScope value) {
@@ -83,10 +83,12 @@ std::string_view select_title(ExportOptions value) {
               value);
 }
 
-std::string_view palette_title(widgets::TrackMapPalette palette, unsigned color_vision_index) {
+std::string_view palette_title(widget_records::TrackMapPalette palette,
+                               unsigned color_vision_index) {
     constexpr unsigned red_green = 1;
-    if (palette == widgets::TrackMapPalette::green_gray_red && color_vision_index == red_green)
-        palette = widgets::TrackMapPalette::diverging;
+    if (palette == widget_records::TrackMapPalette::green_gray_red &&
+        color_vision_index == red_green)
+        palette = widget_records::TrackMapPalette::diverging;
     return at(std::array<std::string_view, 5>{"Blue \u2013 yellow", "Blue \u2013 gray \u2013 red",
                                               "Green \u2013 gray \u2013 red", "Viridis", "Plasma"},
               palette);
@@ -138,19 +140,19 @@ std::string channel_title(std::string_view display_name, bool math_channel) {
                         : std::string(display_name);
 }
 
-std::vector<widgets::ColorBy> color_by_choices() {
-    return {widgets::ColorBy::lap, widgets::ColorBy::outing};
+std::vector<widget_records::ColorBy> color_by_choices() {
+    return {widget_records::ColorBy::lap, widget_records::ColorBy::outing};
 }
 
-std::vector<widgets::TrackMapChannelLayout> channel_layout_choices() {
-    using L = widgets::TrackMapChannelLayout;
+std::vector<widget_records::TrackMapChannelLayout> channel_layout_choices() {
+    using L = widget_records::TrackMapChannelLayout;
     return {L::multiple, L::nested, L::highlighted, L::reference};
 }
 
 std::vector<ExportOptions> export_choices(bool has_video) {
     if (!has_video)
-        return {ExportOptions::data_only};
-    return {ExportOptions::data_and_video, ExportOptions::data_only, ExportOptions::video_only};
+        return {ExportOptions::DataOnly};
+    return {ExportOptions::DataAndVideo, ExportOptions::DataOnly, ExportOptions::VideoOnly};
 }
 
 }  // namespace kelvanor::desk

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "kelvanor-desk-model/state/select_item_titles.hpp"
 #include "kelvanor-desk/axis/axis_field_text.hpp"
 #include "kelvanor-desk/axis/axis_settings_fields.hpp"
 #include "kelvanor-desk/axis/reference_line_rows.hpp"
@@ -27,8 +28,6 @@ namespace kit = orsolt::ui;
 using AxisEntity = kui::Entity<TelemetryPlotAxis>;
 using application::records::plot::ShowAxisGrid;
 
-constexpr const char* zero_line_text = "Zero Line";
-constexpr const char* full_grid_text = "Full Grid";
 constexpr const char* no_grid_text = "Don't show";
 constexpr float reference_lines_inset_x_px = 16;
 constexpr float reference_lines_inset_y_px = 8;
@@ -156,7 +155,7 @@ kui::AnyElement color_control(const AxisEntity& axis, const AxisSettings& now, k
 kui::SharedString grid_text(std::optional<ShowAxisGrid> grid) {
     if (!grid)
         return kui::SharedString("");
-    return kui::SharedString(*grid == ShowAxisGrid::ShowGrid ? full_grid_text : zero_line_text);
+    return kui::SharedString(std::string(select_title(*grid)));
 }
 
 kui::AnyElement grid_control(const AxisEntity& axis, const AxisSettings& now, kui::Window& window,
@@ -167,14 +166,16 @@ kui::AnyElement grid_control(const AxisEntity& axis, const AxisSettings& now, ku
             return std::optional(std::move(settings));
         });
     };
-    auto choose = [set_grid](kui::SharedString text, kui::App& a) {
-        set_grid(
-            text.view() == full_grid_text ? ShowAxisGrid::ShowGrid : ShowAxisGrid::ShowZeroline, a);
+    const std::vector<ShowAxisGrid> modes = {ShowAxisGrid::ShowZeroline, ShowAxisGrid::ShowGrid};
+    auto choose = [set_grid, modes](kui::SharedString text, kui::App& a) {
+        for (ShowAxisGrid mode : modes)
+            if (select_title(mode) == text.view())
+                set_grid(mode, a);
     };
     // Clearing the select is how the axis goes back to no grid.
     auto clear = [set_grid](kui::App& a) { set_grid(std::nullopt, a); };
     return ChoiceField{
-        .choices = {kui::SharedString(zero_line_text), kui::SharedString(full_grid_text)},
+        .choices = select_titles(modes),
         .id = kui::ElementId("axis-grid", axis.id()),
         .value = grid_text(now.show_grid),
         .on_change = std::move(choose),

@@ -179,18 +179,6 @@ void remove_incomplete_export(const std::filesystem::path& path) {
             ->warn("could not remove incomplete export {}: {}", path.string(), error.message());
 }
 
-std::string_view export_label(ExportOptions option) {
-    switch (option) {
-        case ExportOptions::DataOnly:
-            return "Data Only (.kln)";
-        case ExportOptions::DataAndVideo:
-            return "Data and Video  (.xkln)";
-        case ExportOptions::VideoOnly:
-            return "Video Only (.mp4)";
-    }
-    return {};
-}
-
 std::string_view export_extension(ExportOptions option) {
     switch (option) {
         case ExportOptions::DataOnly:

@@ -3,6 +3,7 @@
 #include "kelvanor-desk-model/state/exported_file_reveal.hpp"
 #include "kelvanor-desk-model/state/file_dialogs.hpp"
 #include "kelvanor-desk-model/state/last_used_folders.hpp"
+#include "kelvanor-desk-model/state/select_item_titles.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk-model/state/workspace_changes.hpp"
 #include "kelvanor-desk-model/util/desktop_helpers.hpp"
@@ -44,12 +45,6 @@ bool export_target_has_video(const kui::App& app, const ExportTarget& target) {
     }
     const auto lap = lap_data(app, std::get<LapHandle>(target));
     return lap && !lap->attached_names().empty();
-}
-
-std::vector<ExportOptions> export_choices_for(bool has_video) {
-    if (!has_video)
-        return {ExportOptions::DataOnly};
-    return {ExportOptions::DataAndVideo, ExportOptions::DataOnly, ExportOptions::VideoOnly};
 }
 
 namespace {
@@ -100,7 +95,7 @@ void choose_destination_and_export(ExportTarget target, ExportOptions option,
             start_export(app, *target, option, *path, job);
         };
     FileDialogRequest request{.title = title,
-                              .filter_name = std::string(export_label(option)),
+                              .filter_name = std::string(select_title(option)),
                               .extensions = {extension},
                               .save = true,
                               .suggested_name = suggested};
@@ -181,11 +176,8 @@ orsolt::ui::Dialog export_dialog(orsolt::ui::Dialog dialog, DialogForm form,
 }  // namespace
 
 void export_with_dialog(ExportTarget target, kui::WindowHandle window, kui::App& app) {
-    const std::vector<ExportOptions> choices =
-        export_choices_for(export_target_has_video(app, target));
-    std::vector<kui::SharedString> labels;
-    for (ExportOptions choice : choices)
-        labels.emplace_back(std::string(export_label(choice)));
+    const std::vector<ExportOptions> choices = export_choices(export_target_has_video(app, target));
+    const std::vector<kui::SharedString> labels = select_titles(choices);
     (void)app.update_window(window, [&](kui::Window& w, kui::App& a) {
         auto select =
             a.new_entity<orsolt::ui::SelectState>([&](kui::Context<orsolt::ui::SelectState>& cx) {

@@ -45,8 +45,6 @@ inline constexpr const char* export_dialog_confirm_id = "export-dialog-confirm";
 
 // Whether the outing's file, or the lap's outing, has video attached.
 bool export_target_has_video(const kui::App& app, const ExportTarget& target);
-// The kinds offered, the first one chosen when the dialog opens.
-std::vector<ExportOptions> export_choices_for(bool has_video);
 
 // The menu with its last entry drawn with the icon at `icon_path` ("icons/<name>.svg").
 orsolt::ui::PopupMenu with_last_icon(orsolt::ui::PopupMenu menu, const char* icon_path);

@@ -4,10 +4,6 @@
 
 namespace kelvanor::desk {
 
-std::string_view better_direction_label(BetterDirection direction) {
-    return direction == BetterDirection::lower ? "Lower is better" : "Higher is better";
-}
-
 std::string_view builtin_aggregation_name(BuiltinAggregation aggregation) {
     static constexpr std::array<std::string_view, 9> names = {
         "Current", "First", "Last", "Change", "Mean", "Integral", "Median", "Min", "Max"};

@@ -9,6 +9,7 @@
 
 #include "kelvanor-application/records/record_declaration.hpp"
 #include "kelvanor-desk-model/state/lap_details_preferences.hpp"
+#include "kelvanor-desk-model/state/select_item_titles.hpp"
 #include "kelvanor-desk/components/aggregation_select/aggregation_choices.hpp"
 #include "kelvanor-desk/components/form_fields/choice_field.hpp"
 #include "kelvanor-desk/components/settings_form/channel_fields.hpp"
@@ -63,8 +64,8 @@ std::string metric_prefix(const wr::PersistedLapDetailsMetric& metric) {
 
 kui::AnyElement better_select(const wr::PersistedLapDetailsMetric& metric, kui::Window& window,
                               kui::App& app) {
-    const kui::SharedString lower(std::string(better_direction_label(BetterDirection::lower)));
-    const kui::SharedString higher(std::string(better_direction_label(BetterDirection::higher)));
+    const kui::SharedString lower(std::string(select_title(wr::PerformanceDirection::lower)));
+    const kui::SharedString higher(std::string(select_title(wr::PerformanceDirection::higher)));
     kui::SharedString shown(no_coloring_text);
     if (metric.better)
         shown = *metric.better == wr::PerformanceDirection::lower ? lower : higher;

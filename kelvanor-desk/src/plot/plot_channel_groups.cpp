@@ -10,7 +10,6 @@
 #include <string>
 
 #include "kelvanor-desk-model/state/select_item_titles.hpp"
-#include "kelvanor-desk-model/traces/unit_choice_label.hpp"
 #include "kelvanor-desk/components/channel_select/channel_choice_select.hpp"
 #include "kelvanor-desk/components/form_fields/choice_field.hpp"
 #include "kelvanor-desk/components/math_args/script_argument_sections.hpp"
@@ -88,17 +87,14 @@ kui::AnyElement unit_choice(const PersistedTelemetryPlotChannel& channel, std::s
                             std::optional<telemetry::CanonicalUnit> quantity,
                             const std::string& prefix, const PanelRef& panel, kui::Window& window,
                             kui::App& app) {
-    std::vector<telemetry::ConcreteUnit> units;
-    if (quantity)
-        for (telemetry::ConcreteUnit unit : telemetry::all_concrete_units())
-            if (unit.kind() == *quantity)
-                units.push_back(unit);
+    const std::vector<telemetry::ConcreteUnit> units =
+        quantity ? display_unit_options(*quantity) : std::vector<telemetry::ConcreteUnit>{};
     std::vector<kui::SharedString> choices{kui::SharedString(global_unit_text)};
     for (telemetry::ConcreteUnit unit : units)
-        choices.push_back(traces::unit_choice_label(unit));
+        choices.emplace_back(display_unit_title(unit));
     const kui::SharedString value(channel.display_unit_override
-                                      ? traces::unit_choice_label(*channel.display_unit_override)
-                                      : kui::SharedString(global_unit_text));
+                                      ? display_unit_title(*channel.display_unit_override)
+                                      : std::string(global_unit_text));
     return ChoiceField{
         .choices = std::move(choices),
         .id = kui::ElementId(kui::SharedString(prefix + "-unit")),
@@ -107,7 +103,7 @@ kui::AnyElement unit_choice(const PersistedTelemetryPlotChannel& channel, std::s
             [panel, index, units](kui::SharedString text, kui::App& a) {
                 std::optional<telemetry::ConcreteUnit> chosen;
                 for (telemetry::ConcreteUnit unit : units)
-                    if (traces::unit_choice_label(unit) == text)
+                    if (display_unit_title(unit) == text.view())
                         chosen = unit;
                 edit_channel(
                     panel, index, [chosen](auto& edited) { edited.display_unit_override = chosen; },

@@ -2,6 +2,7 @@
 
 #include "kelvanor-desk-model/lap_data/loaded_outing.hpp"
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk-model/state/select_item_titles.hpp"
 #include "kelvanor-desk/components/channel_select/channel_choice_select.hpp"
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
@@ -58,41 +59,45 @@ kui::AnyElement field(std::string label, kui::AnyElement control) {
     return kui::into_any(std::move(row));
 }
 
-// A select of labelled choices, the row `chosen` chosen at the start.
-template <std::size_t N>
-kui::Entity<kit::SelectState> choice_select(const std::array<std::string_view, N>& labels,
-                                            std::size_t chosen, kui::Window& window,
+// Every value of a choice from its first through `last`, in their order: the rows of its select.
+template <class Value>
+std::vector<Value> values_through(Value last) {
+    std::vector<Value> values;
+    for (std::size_t i = 0; i <= static_cast<std::size_t>(last); ++i)
+        values.push_back(static_cast<Value>(i));
+    return values;
+}
+
+// A select of the choice's values up to `last` by their titles, `chosen` chosen at the start.
+template <class Value>
+kui::Entity<kit::SelectState> choice_select(Value last, Value chosen, kui::Window& window,
                                             kui::App& app) {
-    std::vector<kui::SharedString> items;
-    for (std::string_view label : labels)
-        items.emplace_back(std::string(label));
+    const kit::IndexPath row{.row = static_cast<std::size_t>(chosen)};
     return app.new_entity<kit::SelectState>([&](kui::Context<kit::SelectState>& cx) {
-        return kit::SelectState::make(std::move(items), kit::IndexPath{.row = chosen}, window, cx);
+        return kit::SelectState::make(select_titles(values_through(last)), row, window, cx);
     });
 }
 
-// The place of the confirmed label among the labels; none for a cleared choice.
-template <std::size_t N>
-std::optional<std::size_t> confirmed_place(const std::array<std::string_view, N>& labels,
-                                           const kit::SelectEvent& event) {
+// The value whose title was confirmed; none for a cleared choice.
+template <class Value>
+std::optional<Value> confirmed_value(Value last, const kit::SelectEvent& event) {
     if (event.values.empty())
         return std::nullopt;
-    for (std::size_t i = 0; i < N; ++i)
-        if (labels[i] == event.values.front().view())
-            return i;
+    for (Value value : values_through(last))
+        if (select_title(value) == event.values.front().view())
+            return value;
     return std::nullopt;
 }
 
-// Stores each choice confirmed in `select` as the value its place among `labels` stands for.
-template <class Value, std::size_t N>
-kui::Subscription store_confirmed(const kui::Entity<kit::SelectState>& select,
-                                  const std::array<std::string_view, N>& labels,
+// Stores each choice confirmed in `select`, a select of the values up to `last`, in `field`.
+template <class Value>
+kui::Subscription store_confirmed(const kui::Entity<kit::SelectState>& select, Value last,
                                   Value BuilderState::*field, kui::Context<BuilderState>& cx) {
     return cx.subscribe<kit::SelectEvent>(
-        select, [&labels, field](BuilderState& s, const kui::Entity<kit::SelectState>&,
-                                 const kit::SelectEvent& event, kui::Context<BuilderState>& c) {
-            if (const auto place = confirmed_place(labels, event)) {
-                s.*field = static_cast<Value>(*place);
+        select, [last, field](BuilderState& s, const kui::Entity<kit::SelectState>&,
+                              const kit::SelectEvent& event, kui::Context<BuilderState>& c) {
+            if (const auto value = confirmed_value(last, event)) {
+                s.*field = *value;
                 c.notify();
             }
         });
@@ -174,27 +179,24 @@ kui::Entity<BuilderState> BuilderState::make(kui::Window& window, kui::App& app)
     };
     // The selects start on the form's first values.
     const BuilderForm first;
-    const auto place = [](auto value) { return static_cast<std::size_t>(value); };
     BuilderState state{
         .name_input = input("New Math Channel"),
         .file_path_input = input("e.g. braking/release.luau (optional)"),
         .output_unit_input = input("e.g. m/s, bar, % (optional)"),
-        .operation_select =
-            choice_select(builder_operation_labels, place(first.operation), window, app),
-        .axis_select = choice_select(builder_axis_labels, place(first.axis), window, app),
-        .accumulation_select =
-            choice_select(integral_scope_labels, place(first.scope), window, app),
+        .operation_select = choice_select(last_builder_operation, first.operation, window, app),
+        .axis_select = choice_select(last_builder_axis, first.axis, window, app),
+        .accumulation_select = choice_select(last_integral_scope, first.scope, window, app),
         .operation = first.operation,
         .axis = first.axis,
         .scope = first.scope,
     };
     return app.new_entity<BuilderState>([&](kui::Context<BuilderState>& cx) {
         state.choices_confirmed.push_back(store_confirmed(
-            state.operation_select, builder_operation_labels, &BuilderState::operation, cx));
+            state.operation_select, last_builder_operation, &BuilderState::operation, cx));
         state.choices_confirmed.push_back(
-            store_confirmed(state.axis_select, builder_axis_labels, &BuilderState::axis, cx));
+            store_confirmed(state.axis_select, last_builder_axis, &BuilderState::axis, cx));
         state.choices_confirmed.push_back(store_confirmed(
-            state.accumulation_select, integral_scope_labels, &BuilderState::scope, cx));
+            state.accumulation_select, last_integral_scope, &BuilderState::scope, cx));
         return std::move(state);
     });
 }

@@ -9,7 +9,6 @@
 
 #include "kelvanor-application/records/channels/channel_records.hpp"
 #include "kelvanor-desk-model/state/select_item_titles.hpp"
-#include "kelvanor-desk-model/traces/unit_choice_label.hpp"
 #include "kelvanor-desk/components/channel_select/channel_choice_select.hpp"
 #include "kelvanor-desk/components/form_fields/choice_field.hpp"
 #include "kelvanor-desk/components/math_args/script_argument_sections.hpp"
@@ -42,12 +41,7 @@ struct SmoothnessSlider {
 };
 
 std::vector<telemetry::ConcreteUnit> units_of(std::optional<telemetry::CanonicalUnit> quantity) {
-    std::vector<telemetry::ConcreteUnit> units;
-    if (quantity)
-        for (telemetry::ConcreteUnit unit : telemetry::all_concrete_units())
-            if (unit.kind() == *quantity)
-                units.push_back(unit);
-    return units;
+    return quantity ? display_unit_options(*quantity) : std::vector<telemetry::ConcreteUnit>{};
 }
 
 kui::AnyElement display_unit_select(
@@ -58,10 +52,10 @@ kui::AnyElement display_unit_select(
     const std::vector<telemetry::ConcreteUnit> units = units_of(quantity);
     std::vector<kui::SharedString> choices{kui::SharedString(settings_form::use_global_unit_text)};
     for (telemetry::ConcreteUnit unit : units)
-        choices.push_back(traces::unit_choice_label(unit));
+        choices.emplace_back(display_unit_title(unit));
     const kui::SharedString value(record.display_unit_override
-                                      ? traces::unit_choice_label(*record.display_unit_override)
-                                      : kui::SharedString(settings_form::use_global_unit_text));
+                                      ? display_unit_title(*record.display_unit_override)
+                                      : std::string(settings_form::use_global_unit_text));
     return ChoiceField{
         .choices = std::move(choices),
         // The field's handler is the one of the frame that made it: a quantity that became
@@ -73,7 +67,7 @@ kui::AnyElement display_unit_select(
             [set = std::move(set), units](kui::SharedString text, kui::App& a) {
                 std::optional<telemetry::ConcreteUnit> chosen;
                 for (telemetry::ConcreteUnit unit : units)
-                    if (traces::unit_choice_label(unit) == text)
+                    if (display_unit_title(unit) == text.view())
                         chosen = unit;
                 if (set)
                     set(chosen, a);

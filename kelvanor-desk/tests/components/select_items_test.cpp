@@ -194,9 +194,9 @@ TEST(SelectItems, TitlesThatDependOnTheirItem) {
         EXPECT_EQ(display_unit_options(k.kind).size(), k.options);
     // The red-green mode names the green palette like the blue one; the other modes do not.
     for (unsigned mode : {0u, 1u, 2u})
-        EXPECT_EQ(palette_title(widgets::TrackMapPalette::green_gray_red, mode),
+        EXPECT_EQ(palette_title(widget_records::TrackMapPalette::green_gray_red, mode),
                   mode == 1 ? "Blue \u2013 gray \u2013 red" : "Green \u2013 gray \u2013 red");
-    EXPECT_EQ(export_choices(false), std::vector<ExportOptions>{ExportOptions::data_only});
+    EXPECT_EQ(export_choices(false), std::vector<ExportOptions>{ExportOptions::DataOnly});
     EXPECT_EQ(channel_title("Speed", false), "Speed");
     EXPECT_EQ(aggregation_title({telemetry::Aggregation::Mean}), "Mean");
 }

@@ -17,6 +17,7 @@
 #include "kelvanor-desk-model/persistence/preferences_writer.hpp"
 #include "kelvanor-desk-model/state/file_dialogs.hpp"
 #include "kelvanor-desk-model/state/last_used_folders.hpp"
+#include "kelvanor-desk-model/state/select_item_titles.hpp"
 #include "kelvanor-desk/files_panel/track_change.hpp"
 #include "kelvanor-desk/files_panel/video_export_writers.hpp"
 #include "laps/circuit_fixture.hpp"
@@ -405,10 +406,10 @@ TEST(ExportJob, AnOutingWithVideoIsExportedWithItByDefault) {
     ExportRun r(filmed_outing(videos.path()));
     EXPECT_TRUE(export_target_has_video(r.w.app, r.outing));
     EXPECT_TRUE(export_target_has_video(r.w.app, r.lap(1)));
-    EXPECT_EQ(export_choices_for(true),
+    EXPECT_EQ(export_choices(true),
               (std::vector<ExportOptions>{ExportOptions::DataAndVideo, ExportOptions::DataOnly,
                                           ExportOptions::VideoOnly}));
-    EXPECT_EQ(export_choices_for(false), std::vector<ExportOptions>{ExportOptions::DataOnly});
+    EXPECT_EQ(export_choices(false), std::vector<ExportOptions>{ExportOptions::DataOnly});
     const auto path = r.folder.path() / "lap.xkln";
     std::string suggested;
     answer_save_dialog(r.w.app, suggested, path);

@@ -21,6 +21,7 @@
 #include "kelvanor-desk-model/math_channels/builder_script.hpp"
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk-model/state/script_argument_units.hpp"
+#include "kelvanor-desk-model/state/select_item_titles.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk/bridge/outing_sources.hpp"
 #include "kelvanor-desk/components/math_args/number_argument.hpp"
@@ -422,9 +423,10 @@ TEST(ScriptPreviewWindow, AChosenLapLimitsTheReplayToThatLap) {
 
 TEST(ScriptPreviewWindow, EveryScriptTheBuilderWritesReplaysToACurve) {
     PreviewWindow w;
-    for (std::size_t op = 0; op < builder_operation_labels.size(); ++op) {
+    for (std::size_t op = 0; op <= static_cast<std::size_t>(last_builder_operation); ++op) {
         BuilderForm form;
         form.operation = static_cast<BuilderOperation>(op);
+        const std::string_view operation = select_title(form.operation);
         form.operand_a = BuilderChannel{.predefined = "speed", .recorded = std::nullopt};
         form.operand_b = BuilderChannel{.predefined = "throttle", .recorded = std::nullopt};
         const GeneratedScript script = generate_builder_script(form, {});
@@ -433,15 +435,15 @@ TEST(ScriptPreviewWindow, EveryScriptTheBuilderWritesReplaysToACurve) {
         else
             w.type(script.source);
         w.press("f5");
-        ASSERT_TRUE(w.wait_for_run()) << builder_operation_labels[op];
+        ASSERT_TRUE(w.wait_for_run()) << operation;
         const ScriptPreview& p = w.preview();
-        ASSERT_TRUE(p.result) << builder_operation_labels[op] << ": " << p.message;
+        ASSERT_TRUE(p.result) << operation << ": " << p.message;
         std::string said;
         for (const auto& m : p.result->messages)
             said += m.text + "; ";
-        EXPECT_EQ(p.result->status, "complete") << builder_operation_labels[op] << ": " << said;
-        ASSERT_TRUE(p.result->curve) << builder_operation_labels[op];
-        EXPECT_FALSE(p.result->curve->segments.empty()) << builder_operation_labels[op];
+        EXPECT_EQ(p.result->status, "complete") << operation << ": " << said;
+        ASSERT_TRUE(p.result->curve) << operation;
+        EXPECT_FALSE(p.result->curve->segments.empty()) << operation;
     }
 }
 

@@ -26,7 +26,7 @@ std::vector<E> every(std::size_t count) {
 
 std::vector<kui::SharedString> palette_titles() {
     std::vector<kui::SharedString> out;
-    for (auto palette : every<widgets::TrackMapPalette>(5))
+    for (auto palette : every<widget_records::TrackMapPalette>(5))
         out.emplace_back(
             std::string(palette_title(palette, orsolt::ui::design::color_vision_index())));
     return out;
@@ -50,7 +50,7 @@ std::vector<kui::SharedString> built_in_aggregation_titles() {
 }  // namespace
 
 std::vector<SelectItemCollection> program_select_collections() {
-    using namespace widgets;
+    using namespace widget_records;
     return {
         {"static texts", texts({"Speed", "Throttle", "Brake"})},
         {"searchable static texts",

@@ -5,12 +5,12 @@
 // number parameters.
 
 #include <array>
-#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "kelvanor-desk-model/math_channels/builder_choices.hpp"
 #include "telemetry-lib/laps/lap_view.hpp"
 #include "telemetry-lib/scripting/channels/channel.hpp"
 #include "telemetry-lib/telemetry_files/channel_name.hpp"
@@ -50,29 +50,6 @@ inline constexpr std::array<std::string_view, 26> predefined_channel_names = {
     "computed_longitudinal_g",
     "horizontal_g",
     "computed_yaw_rate"};
-
-enum class BuilderOperation : std::uint8_t {
-    differentiate = 0,
-    integrate = 1,
-    smooth = 2,
-    absolute_value = 3,
-    scale_offset = 4,
-    add = 5,
-    subtract = 6,
-    multiply = 7,
-    divide = 8
-};
-inline constexpr std::array<std::string_view, 9> builder_operation_labels = {
-    "Differentiate", "Integrate",        "Smooth",           "Absolute Value", "Scale + Offset",
-    "Add (a + b)",   "Subtract (a - b)", "Multiply (a × b)", "Divide (a ÷ b)"};
-
-enum class BuilderAxis : std::uint8_t { time = 0, distance_traveled = 1, track_distance = 2 };
-inline constexpr std::array<std::string_view, 3> builder_axis_labels = {
-    "Time (s)", "Distance traveled (m)", "Track distance (m)"};
-
-enum class IntegralScope : std::uint8_t { lap = 0, outing = 1 };
-inline constexpr std::array<std::string_view, 2> integral_scope_labels = {"Reset each lap",
-                                                                          "Entire outing"};
 
 // An operand: a standard channel by its name, or a recorded channel.
 struct BuilderChannel {

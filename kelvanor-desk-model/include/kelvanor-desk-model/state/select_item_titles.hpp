@@ -5,6 +5,8 @@
 
 #include "kelvanor-application/records/plot/axis_records.hpp"
 #include "kelvanor-application/records/widgets/widget_enums.hpp"
+#include "kelvanor-desk-model/math_channels/builder_choices.hpp"
+#include "kelvanor-desk-model/state/export_options.hpp"
 #include "telemetry-lib/scripting/aggregation/aggregation_choice.hpp"
 #include "telemetry-lib/units/concrete_unit.hpp"
 
@@ -16,41 +18,27 @@
 
 namespace kelvanor::desk {
 
-namespace widgets = application::records::widgets;
+// Not named `widgets`: the desk's widget views live in a namespace of that name, which an alias
+// here would clash with.
+namespace widget_records = application::records::widgets;
 using AxisGrid = application::records::plot::ShowAxisGrid;
 
 using PlotLineStyle = application::records::plot::LineStyle;
 
-// Fixed choices that no record names.
-enum class IntegralScope { reset_each_lap, entire_outing };
-enum class BuilderAxis { time, distance_traveled, track_distance };
-enum class BuilderOperation {
-    differentiate,
-    integrate,
-    smooth,
-    absolute_value,
-    scale_offset,
-    add,
-    subtract,
-    multiply,
-    divide,
-};
-enum class ExportOptions { data_only, data_and_video, video_only };
-
-std::string_view select_title(widgets::HistogramWeight value);
-std::string_view select_title(widgets::HistogramMode value);
-std::string_view select_title(widgets::DrawnLaps value);
-std::string_view select_title(widgets::ColorBy value);
-std::string_view select_title(widgets::StintShow value);
+std::string_view select_title(widget_records::HistogramWeight value);
+std::string_view select_title(widget_records::HistogramMode value);
+std::string_view select_title(widget_records::DrawnLaps value);
+std::string_view select_title(widget_records::ColorBy value);
+std::string_view select_title(widget_records::StintShow value);
 std::string_view select_title(PlotLineStyle value);
 std::string_view select_title(AxisGrid value);
-std::string_view select_title(widgets::PerformanceDirection value);
-std::string_view select_title(widgets::TableLapScope value);
-std::string_view select_title(widgets::ScatterAspectRatio value);
-std::string_view select_title(widgets::TrackMapColorMode value);
-std::string_view select_title(widgets::TrackMapChannelLayout value);
-std::string_view select_title(widgets::TrackMapOrientation value);
-std::string_view select_title(widgets::TrackMapLineWidth value);
+std::string_view select_title(widget_records::PerformanceDirection value);
+std::string_view select_title(widget_records::TableLapScope value);
+std::string_view select_title(widget_records::ScatterAspectRatio value);
+std::string_view select_title(widget_records::TrackMapColorMode value);
+std::string_view select_title(widget_records::TrackMapChannelLayout value);
+std::string_view select_title(widget_records::TrackMapOrientation value);
+std::string_view select_title(widget_records::TrackMapLineWidth value);
 std::string_view select_title(IntegralScope value);
 std::string_view select_title(BuilderAxis value);
 std::string_view select_title(BuilderOperation value);
@@ -58,7 +46,8 @@ std::string_view select_title(ExportOptions value);
 
 // A palette's name; under the red-green colour-vision mode the green palette reads like the
 // blue one, since it is drawn so.
-std::string_view palette_title(widgets::TrackMapPalette palette, unsigned color_vision_index);
+std::string_view palette_title(widget_records::TrackMapPalette palette,
+                               unsigned color_vision_index);
 
 // A unit as the unit select names it, and as a display-unit choice names it: they differ in the
 // fraction unit's capital and in the count unit.
@@ -74,8 +63,8 @@ std::string aggregation_title(const telemetry::scripting::AggregationChoice& cho
 std::string channel_title(std::string_view display_name, bool math_channel);
 
 // The order in which the views offer some choices, where it is not the values' own order.
-std::vector<widgets::ColorBy> color_by_choices();
-std::vector<widgets::TrackMapChannelLayout> channel_layout_choices();
+std::vector<widget_records::ColorBy> color_by_choices();
+std::vector<widget_records::TrackMapChannelLayout> channel_layout_choices();
 // The export dialog's formats: all three, the combined one first, when there is video.
 std::vector<ExportOptions> export_choices(bool has_video);
 

@@ -18,12 +18,10 @@
 #include <variant>
 
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
+#include "kelvanor-desk-model/state/export_options.hpp"
 
 namespace kelvanor::desk {
 
-enum class ExportOptions : std::uint8_t { DataOnly, DataAndVideo, VideoOnly };
-
-std::string_view export_label(ExportOptions option);
 std::string_view export_extension(ExportOptions option);
 
 inline constexpr const char* export_failed_message = "Failed to export";

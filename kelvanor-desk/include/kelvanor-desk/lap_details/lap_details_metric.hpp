@@ -25,7 +25,6 @@ using application::Json;
 using BetterDirection = application::PerformanceDirection;
 inline constexpr BetterDirection better_directions[] = {BetterDirection::lower,
                                                         BetterDirection::higher};
-std::string_view better_direction_label(BetterDirection direction);  // "Lower is better", ...
 
 // A chosen channel with the settings of its row.
 struct ChannelChoice {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
+#include "kelvanor-desk-model/state/select_item_titles.hpp"
 #include "kelvanor-desk/components/channel_select/channel_select.hpp"
 #include "kelvanor-desk/components/select_items/sectioned_option_element.hpp"
 #include "orsolt-ui/input/text_case.hpp"
@@ -20,9 +21,7 @@ namespace {
 // A math channel is marked in the field and the menu by the letter f with hook before its name;
 // every other channel shows its name alone.
 std::string shown_title(const ChannelPickerItem& item) {
-    if (const auto* math = std::get_if<MathChannelItem>(&item))
-        return "\u0192 " + math->name;
-    return channel_picker_title(item);
+    return channel_title(channel_picker_title(item), std::holds_alternative<MathChannelItem>(item));
 }
 
 using orsolt::ui::SelectState;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "kelvanor-desk-model/state/select_item_titles.hpp"
 #include "kelvanor-desk/axis/axis_settings_fields.hpp"
 #include "kelvanor-desk/axis/axis_settings_section.hpp"
 #include "kelvanor-desk/components/aggregation_select/aggregation_choices.hpp"
@@ -41,14 +42,6 @@ namespace plot = application::records::plot;
 using WeakStint = kui::WeakEntity<StintView>;
 using WeakSettings = kui::WeakEntity<StintSettingsView>;
 using StintEdit = std::function<EditedStint(const StintSaved&)>;
-
-std::string_view select_title(wr::StintShow show) {
-    return show == wr::StintShow::trace ? "Trace" : "Per lap";
-}
-
-std::string_view select_title(wr::ColorBy color_by) {
-    return color_by == wr::ColorBy::outing ? "Outing" : "Lap";
-}
 
 // Runs one edit on the widget's current saved form; with `checked` the settings checks decide.
 void edit_stint(const WeakStint& stint, kui::App& app, bool checked, const StintEdit& edit) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-desk-model/state/select_item_titles.hpp"
 #include "kelvanor-desk/components/aggregation_select/aggregation_choices.hpp"
 #include "kelvanor-desk/components/form_fields/choice_field.hpp"
 #include "kelvanor-desk/components/settings_form/channel_fields.hpp"
@@ -45,12 +46,6 @@ using WeakSettings = kui::WeakEntity<TableSettingsView>;
 using TableEdit = std::function<EditedTable(const TableSaved&)>;
 
 constexpr const char* no_coloring = "No coloring";
-constexpr const char* lower_is_better = "Lower is better";
-constexpr const char* higher_is_better = "Higher is better";
-
-std::string_view select_title(wr::TableLapScope scope) {
-    return scope == wr::TableLapScope::selected ? "Selected Laps" : "All Laps";
-}
 
 // Runs one edit on the table's current saved form; the table checks what comes out.
 void edit_table(const WeakTable& table, kui::App& app, const TableEdit& edit) {
@@ -98,23 +93,23 @@ kui::AnyElement scope_select(const TableSaved& table, const WeakTable& weak, kui
 
 kui::AnyElement better_select(const wr::PersistedTableMetric& metric, std::size_t index,
                               const WeakTable& weak, kui::Window& window, kui::App& app) {
+    const std::vector<wr::PerformanceDirection> directions = {wr::PerformanceDirection::lower,
+                                                              wr::PerformanceDirection::higher};
     std::string shown;
     if (metric.better)
-        shown =
-            *metric.better == wr::PerformanceDirection::lower ? lower_is_better : higher_is_better;
+        shown = select_title(*metric.better);
     return ChoiceField{
-        .choices = {kui::SharedString(lower_is_better), kui::SharedString(higher_is_better)},
+        .choices = select_titles(directions),
         .id = kui::ElementId(
             kui::SharedString(metric_prefix(index) + "-better-" + metric.channel.id.to_string())),
         .value = kui::SharedString(shown),
         .on_change =
-            [weak, index](kui::SharedString text, kui::App& a) {
-                const auto better = std::string_view(text) == higher_is_better
-                                        ? wr::PerformanceDirection::higher
-                                        : wr::PerformanceDirection::lower;
-                edit_table(weak, a, [&](const TableSaved& t) {
-                    return with_metric_direction(t, index, better);
-                });
+            [weak, index, directions](kui::SharedString text, kui::App& a) {
+                for (wr::PerformanceDirection better : directions)
+                    if (select_title(better) == text.view())
+                        edit_table(weak, a, [&](const TableSaved& t) {
+                            return with_metric_direction(t, index, better);
+                        });
             },
         .placeholder = kui::SharedString(no_coloring),
     }

@@ -27,11 +27,6 @@ std::string track_map_opacity_text(float opacity) {
     return fmt::format("{:.0f}%", static_cast<double>(opacity) * 100.0);
 }
 
-const std::vector<std::string>& track_map_lap_line_width_labels() {
-    static const std::vector<std::string> labels = {"Car width", "Fixed"};
-    return labels;
-}
-
 SavedTrackMap toggle_track_map_setting(SavedTrackMap settings, int index) {
     switch (index) {
         case track_map_legend_toggle:

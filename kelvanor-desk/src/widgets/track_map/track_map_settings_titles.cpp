@@ -19,6 +19,10 @@ std::string_view title(wr::TrackMapOrientation orientation) {
     return select_title(orientation);
 }
 
+std::string_view title(wr::TrackMapLineWidth width) {
+    return select_title(width);
+}
+
 std::string_view title(wr::TrackMapPalette palette) {
     return palette_title(palette, orsolt::ui::design::color_vision_index());
 }

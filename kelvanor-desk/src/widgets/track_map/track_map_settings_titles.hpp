@@ -12,6 +12,7 @@ namespace kelvanor::desk::track_map_titles {
 std::string_view title(application::records::widgets::TrackMapColorMode mode);
 std::string_view title(application::records::widgets::TrackMapChannelLayout layout);
 std::string_view title(application::records::widgets::TrackMapOrientation orientation);
+std::string_view title(application::records::widgets::TrackMapLineWidth width);
 std::string_view title(application::records::widgets::TrackMapPalette palette);
 // The channel layouts in the order the select lists them.
 std::vector<application::records::widgets::TrackMapChannelLayout> layout_order();

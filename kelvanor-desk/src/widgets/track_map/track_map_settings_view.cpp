@@ -164,10 +164,6 @@ kui::AnyElement palette_control(const Form& form, std::uint64_t identity,
     return settings_form::control_slot(std::move(field).render(window, app));
 }
 
-std::string_view line_width_title(wr::TrackMapLineWidth width) {
-    return track_map_lap_line_width_labels().at(static_cast<std::size_t>(width));
-}
-
 kit::SliderState band_opacity_slider(float opacity) {
     return kit::SliderState{}
         .min(0.0F)
@@ -377,7 +373,7 @@ kui::AnyElement View::render(kui::Window& window, kui::Context<View>& cx) {
             auto width_select = choice<wr::TrackMapLineWidth>(
                 "track-map-lap-line-width", id,
                 {wr::TrackMapLineWidth::car_width, wr::TrackMapLineWidth::fixed},
-                form.lap_line_width, line_width_title,
+                form.lap_line_width, track_map_titles::title,
                 [](Form& f, wr::TrackMapLineWidth w) { f.lap_line_width = w; }, weak, window, app,
                 !fixed);
             auto opacity = kit::Slider(inputs_->band_opacity).render(window, app);

@@ -1,11 +1,10 @@
 #pragma once
 // What the track map's settings panel shows and what its switches change, decided from the
-// widget's settings alone: the band opacity with its default, the lap line width choices, and
-// the settings after one of the numbered switches was flipped. The panel keeps no settings of its
-// own; every change is a copy of the widget's settings handed back to the widget.
+// widget's settings alone: the band opacity with its default and the settings after one of the
+// numbered switches was flipped. The panel keeps no settings of its own; every change is a copy
+// of the widget's settings handed back to the widget.
 
 #include <string>
-#include <vector>
 
 #include "kelvanor-application/records/widgets/persisted_widget_records.hpp"
 
@@ -25,9 +24,6 @@ inline constexpr const char* best_sectors_description =
 float track_map_band_opacity(const SavedTrackMap& settings);
 // "60%": the opacity as a whole percentage.
 std::string track_map_opacity_text(float opacity);
-
-// The choices of the lap line width select, in list order.
-const std::vector<std::string>& track_map_lap_line_width_labels();
 
 // The settings with switch `index` flipped; an unknown index changes nothing. Turning the
 // logarithmic scale on moves a range that cannot be logarithmic: a minimum that is not a
