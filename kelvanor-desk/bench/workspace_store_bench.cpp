@@ -3,20 +3,24 @@
 // stand-in that copies a layout built from the program's own page and row records) and the
 // writer's part (serializing and the atomic write of the file); the UI-thread part once more in
 // the program's own main window, whose page views write their records, after one page and after
-// every page changed (target 0.2 ms for one page). The check of such a stored document, its
-// pages read as their records (target 1 ms). And a start with an index of 200 workspaces:
-// opening the store and restoring the workspace that was open last.
+// every page changed (target 0.2 ms for one page). The same save without pages, of a workspace
+// whose track has 4096 outline points. The check of such a stored document, its pages read as
+// their records (target 1 ms). And a start with an index of 200 workspaces: opening the store and
+// restoring the workspace that was open last.
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <numbers>
 #include <string>
 
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk-model/persistence/workspace_writer.hpp"
 #include "kelvanor-desk-model/state/app_globals.hpp"
+#include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk-model/state/workspace_document.hpp"
 #include "kelvanor-desk-model/state/workspace_file_check.hpp"
 #include "kelvanor-desk-model/state/workspace_store.hpp"
@@ -29,6 +33,7 @@
 #include "orsolt-ui/assets/embedded_assets.hpp"
 #include "orsolt-ui/init.hpp"
 #include "support/test_app.hpp"
+#include "telemetry-lib/track/track.hpp"
 
 namespace {
 
@@ -87,10 +92,33 @@ struct StateRun {
     }
 };
 
-void measure_save(benchmark::State& state, const Json& layout) {
+// A circle of about 2 km around in 4 sectors, its outline 4096 points.
+kelvanor::telemetry::TrackHandle track_of_4096_points() {
+    using kelvanor::telemetry::Point;
+    constexpr int points = 4096;
+    constexpr int sectors = 4;
+    constexpr double radius_deg = 0.003;
+    std::vector<Point> outline;
+    for (int i = 0; i < points; ++i) {
+        const double turn = 2.0 * std::numbers::pi * i / points;
+        outline.push_back({50.0 + radius_deg * std::sin(turn), 8.0 + radius_deg * std::cos(turn)});
+    }
+    std::vector<kelvanor::telemetry::Sector> starts;
+    for (int s = 0; s < sectors; ++s)
+        starts.push_back({"S" + std::to_string(s + 1), outline[s * points / sectors]});
+    const Point finish = outline.front();
+    return std::make_shared<const kelvanor::telemetry::Track>(
+        finish.lat, finish.lon, std::move(outline), std::move(starts), "Bench");
+}
+
+void measure_save(benchmark::State& state, const Json& layout,
+                  const kelvanor::telemetry::TrackHandle& track = nullptr) {
     const fs::path folder = bench_folder();
     StateRun run(folder, layout);
     open_last_workspace(run.app);
+    if (track)
+        track_state::set_track(CurrentTrack{.track = track, .source_path = std::nullopt}, false,
+                               false, run.app);
     run.test_app.run_until_parked();
     auto& writer = *run.app.global<WorkspacesEntity>().entity.read(run.app).writer;
     SharedWorkspaceDocument captured;
@@ -127,6 +155,11 @@ void WorkspaceSaveOf8PagesBy10Rows(benchmark::State& state) {
 // The same save without pages: what the rest of the state costs.
 void WorkspaceSaveWithoutPages(benchmark::State& state) {
     measure_save(state, Json{{"pages", Json::array()}, {"active_page", 0}});
+}
+
+// The same save without pages, of a workspace with a track: its outline is the largest part.
+void WorkspaceSaveWithATrackOf4096Points(benchmark::State& state) {
+    measure_save(state, Json{{"pages", Json::array()}, {"active_page", 0}}, track_of_4096_points());
 }
 
 // The same save in the program's own main window: its pages are captured from the page views
@@ -244,6 +277,10 @@ BENCHMARK(WorkspaceSaveOf8PagesBy10RowsInTheWindow)
     ->Iterations(50)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(WorkspaceSaveWithoutPages)
+    ->UseManualTime()
+    ->Iterations(50)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(WorkspaceSaveWithATrackOf4096Points)
     ->UseManualTime()
     ->Iterations(50)
     ->Unit(benchmark::kMillisecond);

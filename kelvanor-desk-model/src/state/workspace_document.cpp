@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <utility>
 
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/records/workspace_document/workspace_document_records.hpp"
@@ -88,39 +89,46 @@ WorkspaceSettings settings_of(const kui::App& app) {
     return settings;
 }
 
+// A track's record as a capture takes it: its definition held apart, the record holding an empty
+// one in its place.
+struct CapturedTrack {
+    doc::WorkspaceTrack record;
+    HeldTrackDefinition definition;
+};
+
 // The record a restore read the current track from, while the restore's track is still the
 // current one: a file moved since, or a cloud copy, is saved as the workspace named it.
-std::optional<doc::WorkspaceTrack> restored_track_record(const kui::App& app,
-                                                         const telemetry::TrackHandle& current) {
+std::optional<CapturedTrack> restored_track_record(const kui::App& app,
+                                                   const telemetry::TrackHandle& current) {
     const auto* state = app.try_global<WorkspaceRestoreState>();
     if (state == nullptr || !state->current || !state->current->track ||
         state->current->track->track != current)
         return std::nullopt;
-    return state->current->track->saved;
+    CapturedTrack captured{.record = state->current->track->saved, .definition = {}};
+    captured.definition = std::exchange(captured.record.definition,
+                                        std::make_shared<const tracks::TrackDefinition>());
+    return captured;
 }
 
 // The current track with its definition, so that a track never saved to a file (one made from
-// an outing) comes back with the workspace too. A track picked from a list whose file is a cloud
-// download keeps its cloud resource, so that it comes back from that resource's copy.
-std::optional<doc::WorkspaceTrack> track_of(const kui::App& app) {
+// an outing) comes back with the workspace too; the track itself is the definition, shared, not
+// copied. A track picked from a list whose file is a cloud download keeps its cloud resource, so
+// that it comes back from that resource's copy.
+std::optional<CapturedTrack> track_of(const kui::App& app) {
     const auto* global = app.try_global<GlobalTrack>();
     if (global == nullptr || !global->track || !global->track->track)
         return std::nullopt;
     if (auto restored = restored_track_record(app, global->track->track))
         return restored;
-    const telemetry::Track& track = *global->track->track;
-    doc::WorkspaceTrack saved{.edited = track_state::is_prepared(app),
-                              .definition = std::make_shared<const tracks::TrackDefinition>(
-                                  tracks::TrackDefinition{.name = track.name(),
-                                                          .finish_point = track.finish_point(),
-                                                          .points = track.points(),
-                                                          .sectors = track.sectors()})};
+    CapturedTrack captured{.record = {.edited = track_state::is_prepared(app)},
+                           .definition = global->track->track};
+    doc::WorkspaceTrack& saved = captured.record;
     if (global->track->source_path)
         saved.path = absolute_path(*global->track->source_path).string();
     const auto* hooks = app.try_global<WorkspaceHooks>();
     if (global->picked_from_list && saved.path && hooks && hooks->cloud_ref_of_copy)
         saved.cloud = hooks->cloud_ref_of_copy(app, std::filesystem::path(*saved.path));
-    return saved;
+    return captured;
 }
 
 // Positions of the captured outings by entity: every captured lap looks its outing up here.
@@ -420,12 +428,16 @@ Json new_workspace_document(const kui::App& app, std::string name) {
 CapturedWorkspace capture_workspace(const kui::App& app) {
     const auto* hooks = app.try_global<WorkspaceHooks>();
     const CursorState& cursor = app.global<CursorEntity>().entity.read(app);
-    WorkspaceDocumentRecord saved{.format = std::string(workspace_format),
-                                  .version = workspace_document_version,
-                                  .name = std::string(default_workspace_name),
-                                  .settings = settings_of(app),
-                                  .x_axis = x_axis_of(cursor.axis),
-                                  .track = track_of(app)};
+    // The track's outline is written on the writer's thread, as the pages are: the record
+    // holds an empty definition in its place.
+    std::optional<CapturedTrack> track = track_of(app);
+    WorkspaceDocumentRecord saved{
+        .format = std::string(workspace_format),
+        .version = workspace_document_version,
+        .name = std::string(default_workspace_name),
+        .settings = settings_of(app),
+        .x_axis = x_axis_of(cursor.axis),
+        .track = track ? std::optional(std::move(track->record)) : std::nullopt};
     const SelectedLaps& selection = app.global<SelectedLapsEntity>().entity.read(app);
     OutingPositions positions;
     if (hooks && hooks->loaded_outings)
@@ -451,7 +463,8 @@ CapturedWorkspace capture_workspace(const kui::App& app) {
         saved.layout = Json::object();  // holds the key's place until the layout moves in
     CapturedWorkspace captured{
         .document = application::write_value<application::Record<WorkspaceDocumentRecord>>(saved),
-        .pages = std::nullopt};
+        .pages = std::nullopt,
+        .track_definition = track ? std::move(track->definition) : HeldTrackDefinition{}};
     if (!layout.layout.is_null()) {
         captured.document["layout"] = std::move(layout.layout);
         if (hooks->capture_layout_parts)
@@ -464,14 +477,14 @@ Json capture_workspace_document(const kui::App& app) {
     CapturedWorkspace captured = capture_workspace(app);
     if (captured.pages)
         put_pages_in_layout(captured.document, *captured.pages);
+    put_track_definition(captured.document, captured.track_definition);
     return std::move(captured.document);
 }
 
 SharedWorkspaceDocument share_captured(CapturedWorkspace captured) {
-    if (!captured.pages)
-        return std::make_shared<const WorkspaceDocument>(std::move(captured.document));
     return std::make_shared<const WorkspaceDocument>(std::move(captured.document),
-                                                     std::move(*captured.pages));
+                                                     std::move(captured.pages),
+                                                     std::move(captured.track_definition));
 }
 
 }  // namespace kelvanor::desk

@@ -9,6 +9,7 @@
 #include <sys/resource.h>
 
 #include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-application/records/tracks/track_records.hpp"
 #include "kelvanor-desk-model/persistence/workspace_index.hpp"
 #include "kelvanor-desk-model/persistence/workspace_writer.hpp"
 #include "kelvanor-desk-model/state/workspace_document_record.hpp"
@@ -17,6 +18,7 @@
 #include "kelvanor-desk-model/state/workspace_store_opening.hpp"
 #include "state/state_fixture.hpp"
 #include "support/temporary_folder.hpp"
+#include "telemetry-lib/track/track.hpp"
 #include "telemetry-lib/util/json_reader.hpp"
 #include "telemetry-lib/util/json_writer.hpp"
 
@@ -185,6 +187,53 @@ TEST(WorkspaceWriter, ADocumentWithItsPagesHeldApartIsWrittenAndReadAsTheWholeDo
         apply_workspace_writes(folder.path(), batch);
         EXPECT_EQ(text_of(workspace_file(folder.path(), id_a)),
                   telemetry::json::write_json(c.whole))
+            << c.name;
+    }
+}
+
+// A save holds the track's definition apart as well: the track itself, or the definition a
+// workspace read, beside pages held apart or none. What is read and what is written is the whole
+// document all the same, byte for byte, the definition in its stand-in's place among the track's
+// keys.
+TEST(WorkspaceWriter, ADocumentWithItsTrackHeldApartIsWrittenAndReadAsTheWholeDocument) {
+    using application::records::tracks::SavedTrack;
+    using application::records::tracks::TrackDefinition;
+    const TrackDefinition definition{
+        .name = "Ring \"N\"",
+        .finish_point = {50.0, 8.0},
+        .points = {{50.0, 8.0}, {50.001, 8.0}, {50.001, 8.001}},
+        .sectors = {{.name = "S1", .start_point = {50.0, 8.0}},
+                    {.name = std::nullopt, .start_point = {50.001, 8.0}}}};
+    const auto track = std::make_shared<const telemetry::Track>(
+        definition.finish_point.lat, definition.finish_point.lon, definition.points,
+        definition.sectors, definition.name);
+    const Json rest = Json::parse(
+        R"({"format":"kelvanor_workspace","version":1,"layout":{"pages":[],"active_page":0},)"
+        R"("track":{"path":"/t/ring.ktrck","definition":{"points":[]},"edited":true},"x":1})");
+    const Json page = Json::parse(R"({"id":"a","rows":[]})");
+    struct Case {
+        const char* name;
+        HeldTrackDefinition held;
+        std::optional<std::vector<WorkspaceDocument::Page>> pages;
+    };
+    const Case cases[] = {
+        {"the track itself", track, std::nullopt},
+        {"a definition read, with pages apart", std::make_shared<const TrackDefinition>(definition),
+         std::vector{std::make_shared<const PageForm>(page)}},
+    };
+    for (const Case& c : cases) {
+        Json whole = rest;
+        whole["track"]["definition"] = application::write_value<SavedTrack>(definition);
+        if (c.pages)
+            whole["layout"]["pages"].push_back(page);
+        const auto apart = std::make_shared<const WorkspaceDocument>(rest, c.pages, c.held);
+        EXPECT_EQ(apart->whole(), whole) << c.name;
+        EXPECT_EQ(apart->text(), telemetry::json::write_json(whole)) << c.name;
+        testing::TemporaryFolder folder;
+        std::vector<WorkspaceWrite> batch;
+        batch.emplace_back(SaveWorkspace{id_a, apart});
+        apply_workspace_writes(folder.path(), batch);
+        EXPECT_EQ(text_of(workspace_file(folder.path(), id_a)), telemetry::json::write_json(whole))
             << c.name;
     }
 }

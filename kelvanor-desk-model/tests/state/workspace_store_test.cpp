@@ -24,6 +24,7 @@
 #include "support/test_app.hpp"
 #include "support/workspace_probes.hpp"
 #include "telemetry-lib/track/track_file.hpp"
+#include "telemetry-lib/util/json_writer.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -374,6 +375,57 @@ TEST(WorkspaceStore, ATrackPickedFromTheCloudDownloadsKeepsItsCloudResource) {
         // Saved again while it is the restored track: the record as the workspace had it.
         EXPECT_EQ(capture_workspace_document(again.app)["track"], document["track"]);
     }
+}
+
+// A save takes the track by handle, as the track state holds it: the current track itself, or,
+// while the track a restore set is still the current one, the definition that workspace held. No
+// outline point is copied into the document on the UI thread; the writer writes the whole
+// document all the same, byte for byte, and it reads back with its outline.
+TEST(WorkspaceStore, ASaveHoldsTheTrackByHandleAndWritesItWhole) {
+    using application::records::tracks::TrackDefinition;
+    testing::TemporaryFolder folder;
+    const fs::path persistence = folder.path() / "persistence";
+    fs::create_directories(persistence);
+    const std::vector<telemetry::Point> outline = {{50.0, 8.0}, {50.001, 8.0}, {50.001, 8.001}};
+    const auto track = std::make_shared<const telemetry::Track>(
+        50.0, 8.0, outline, std::vector<telemetry::Sector>{{"S1", {50.0, 8.0}}}, "Circuit");
+    // What a save holds apart, what it writes, and that the file is the document's whole text.
+    const auto saved = [&](StateRun& run) {
+        const CapturedWorkspace captured = capture_workspace(run.app);
+        EXPECT_EQ(captured.document["track"]["definition"]["points"], application::Json::array())
+            << "the outline stays out of the UI thread's part";
+        save_workspace_now(run.app);
+        const std::string& id = *run.workspaces().active;
+        const SharedWorkspaceDocument kept = run.workspaces().documents.at(id);
+        EXPECT_EQ(kept->text(), telemetry::json::write_json(kept->whole()));
+        EXPECT_TRUE(run.workspaces().writer->flush(10s));
+        EXPECT_EQ(file_text(store_of(persistence) / (id + ".kws")), kept->text());
+        return std::pair(captured.track_definition, kept->text());
+    };
+    std::string first_text;
+    {
+        StateRun run(persistence);
+        track_state::set_track(CurrentTrack{.track = track, .source_path = std::nullopt}, false,
+                               false, run.app);
+        const auto [held, text] = saved(run);
+        const auto* shared = std::get_if<std::shared_ptr<const telemetry::Track>>(&held);
+        ASSERT_NE(shared, nullptr);
+        EXPECT_EQ(shared->get(), track.get()) << "the current track itself";
+        first_text = text;
+        run.quit();
+    }
+    StateRun again(persistence);
+    const auto& restored = again.app.global<GlobalTrack>().track;
+    ASSERT_TRUE(restored.has_value() && restored->track);
+    EXPECT_EQ(restored->track->points(), outline);
+    EXPECT_EQ(restored->track->name(), "Circuit");
+    const auto [held, text] = saved(again);
+    const auto* shared = std::get_if<std::shared_ptr<const TrackDefinition>>(&held);
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(shared->get(),
+              again.app.global<WorkspaceRestoreState>().current->track->saved.definition.get())
+        << "the definition the workspace held";
+    EXPECT_EQ(text, first_text) << "saved again unchanged";
 }
 
 // The global optimal lap is saved as the one lap of no outing; restored, it waits until it has

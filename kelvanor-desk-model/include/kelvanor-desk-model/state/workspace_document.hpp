@@ -128,10 +128,14 @@ struct WorkspaceHooks {
 application::Json capture_workspace_document(const kui::App& app);
 
 // The same document with its pages held apart when the page views keep them: `document` then
-// holds an empty "pages" array in its layout, and `pages` are the pages in their order.
+// holds an empty "pages" array in its layout, and `pages` are the pages in their order. The
+// track's definition, when there is a track, is held apart too: the current track itself, or the
+// definition of the record a restore read while its track is still the current one; `document`'s
+// track then holds an empty definition in its place.
 struct CapturedWorkspace {
     application::Json document;
     std::optional<std::vector<WorkspaceDocument::Page>> pages;
+    HeldTrackDefinition track_definition{};
 };
 CapturedWorkspace capture_workspace(const kui::App& app);
 // The captured document as the store keeps it.

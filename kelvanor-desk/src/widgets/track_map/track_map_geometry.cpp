@@ -224,11 +224,11 @@ std::optional<PathPoint> interpolate_path_point(const TrackOnPlane& line, double
 }
 
 LapPath along_track_path(const LapPath& own, const telemetry::LapView& lap,
-                         const TrackOnPlane& line) {
+                         const TrackOnPlane* line) {
     LapPath along = own;
     for (std::size_t i = 0; i < along.points.size(); ++i) {
-        const auto distance = lap.track_distance_at(along.positions[i]);
-        const auto point = distance ? interpolate_path_point(line, *distance) : std::nullopt;
+        const auto distance = line ? lap.track_distance_at(along.positions[i]) : std::nullopt;
+        const auto point = distance ? interpolate_path_point(*line, *distance) : std::nullopt;
         along.points[i] = point ? std::optional(point->at) : std::nullopt;
     }
     return along;

@@ -69,11 +69,13 @@ std::optional<double> cursor_position_in(const TrackMapLap& lap, const CursorSta
 std::optional<std::pair<Vec2, double>> car_at(const TrackMapLap& lap,
                                               std::optional<double> position,
                                               const telemetry::LocalFrame& plane,
-                                              GpsSensorOffset sensor) {
+                                              GpsSensorOffset sensor, bool nested) {
     if (!position)
         return std::nullopt;
-    // A nested lap's car runs along the line its path lies on.
-    if (lap.line) {
+    // A nested lap's car runs along the line its path lies on: without one it has no place.
+    if (nested) {
+        if (!lap.line)
+            return std::nullopt;
         const auto distance = lap.view->track_distance_at(*position);
         const auto along = distance ? interpolate_path_point(*lap.line, *distance) : std::nullopt;
         if (!along)
@@ -456,7 +458,8 @@ const TrackMapView::CachedPath& TrackMapView::path_along(
     const std::shared_ptr<const TrackOnPlane>& line) {
     CachedPath& cached = paths_[lap];
     if (!cached.along || cached.along_line != line) {
-        auto along = std::make_shared<const LapPath>(along_track_path(*cached.path, view, *line));
+        auto along =
+            std::make_shared<const LapPath>(along_track_path(*cached.path, view, line.get()));
         cached.along_extent = MapExtent{};
         cached.along_extent.add(*along);
         cached.along = std::move(along);
@@ -500,9 +503,10 @@ std::shared_ptr<TrackMapFrame> TrackMapView::build_frame(kui::App& app) {
         if (!path)
             continue;
         MapExtent extent = paths_[lap.identity].extent;
-        // Nested laps lie side by side along their track's line; a lap without one keeps its own.
+        // Nested laps lie side by side along their track's line; a lap whose track has none has
+        // no point to lie at, yet keeps its place among the nested laps.
         auto line = nested ? placed_track(data->view->track()) : nullptr;
-        if (line) {
+        if (nested) {
             const CachedPath& placed = path_along(lap.identity, *data->view, line);
             path = placed.along;
             extent = placed.along_extent;
@@ -524,12 +528,13 @@ std::shared_ptr<TrackMapFrame> TrackMapView::build_frame(kui::App& app) {
         drawn.painted =
             !channel_mode || colours_lap(saved_.channel_layout, lap, highlighted, reference);
         if (drawn.painted) {
-            if (const auto car = car_at(drawn, cursor_position_in(drawn, cursor), *plane_, sensor))
+            if (const auto car =
+                    car_at(drawn, cursor_position_in(drawn, cursor), *plane_, sensor, nested))
                 std::tie(drawn.car, drawn.car_angle) = *car;
             if (cursor.hover)
                 if (const auto car =
                         car_at(drawn, axis_position_in(drawn, cursor.axis, cursor.hover->value),
-                               *plane_, sensor))
+                               *plane_, sensor, nested))
                     std::tie(drawn.hover_car, drawn.hover_angle) = *car;
         }
         frame->extent.add(extent);

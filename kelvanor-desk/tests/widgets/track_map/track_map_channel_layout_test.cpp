@@ -820,6 +820,65 @@ TEST_F(SpeedMapBesideTheTrack, NestedLapsAndTheirCarsLieAlongTheTracksLine) {
         testing::save_screenshot(test_app.window(handle), app, "speed_map_nested_on_track.png"));
 }
 
+// The laps of amg.ibt cut by a bare finish point, with no track: nothing gives them a line.
+traces::test::RealLaps laps_without_a_track() {
+    using namespace telemetry;
+    traces::test::RealLaps out{"ibt/amg.ibt", traces::test::read_test_file("ibt/amg.ibt"), {}};
+    if (!out.file)
+        return out;
+    const Point finish = traces::test::beside_path(*out.file, 20.0);
+    for (Lap& lap : LapDetector::from_points(out.file, finish, {}).detect_all_laps())
+        out.laps.push_back(std::make_shared<const Lap>(std::move(lap)));
+    return out;
+}
+
+struct SpeedMapWithoutATrack : SpeedMapOnTwoLaps {
+    SpeedMapWithoutATrack() { run = laps_without_a_track(); }
+};
+
+// Nested laps lie along their track's line, so laps whose track has none have no place to lie:
+// they keep their places among the nested laps, but draw no path, no pieces and no car, while a
+// layout of one lap draws that lap where it was driven. The empty path is made once, not again
+// for every frame that moves the cursor.
+TEST_F(SpeedMapWithoutATrack, NestedLapsWithoutATrackLineDrawNeitherPathNorCar) {
+    app.update(app.global<CursorEntity>().entity,
+               [](CursorState& c, CursorContext& cx) { set_axis(c, cx, CursorAxis::time); });
+    move_cursor(10.0);
+    const auto points_of = [](const widgets::TrackMapLap& lap) {
+        return std::ranges::count_if(lap.path->points, [](const auto& p) { return p.has_value(); });
+    };
+    show(wr::TrackMapChannelLayout::highlighted);
+    ASSERT_TRUE(coloured());
+    for (const widgets::TrackMapLap& lap : map().read(app).frame().laps) {
+        ASSERT_FALSE(lap.view->track()) << "the laps have no track";
+        if (lap.painted) {
+            EXPECT_GT(points_of(lap), 100) << "the highlighted lap where it was driven";
+            EXPECT_TRUE(lap.car) << "and its car";
+        }
+    }
+    // Shown as `show` does, but without waiting for pieces that never come.
+    edit([](wr::PersistedTrackMapWidget& m) {
+        m.channel_layout = wr::TrackMapChannelLayout::nested;
+    });
+    ASSERT_EQ(map().read(app).saved().channel_layout, wr::TrackMapChannelLayout::nested);
+    test_app.draw(handle);
+    const auto& nested = map().read(app).frame().laps;
+    ASSERT_EQ(nested.size(), 2U);
+    std::vector<const widgets::LapPath*> paths;
+    for (const widgets::TrackMapLap& lap : nested) {
+        EXPECT_TRUE(lap.painted) << "a nested lap without a line still counts among them";
+        EXPECT_EQ(points_of(lap), 0);
+        EXPECT_FALSE(lap.has_pieces());
+        EXPECT_FALSE(lap.car);
+        paths.push_back(lap.path.get());
+    }
+    move_cursor(12.0);
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        EXPECT_EQ(map().read(app).frame().laps.at(i).path.get(), paths[i]) << "lap " << i;
+        EXPECT_FALSE(map().read(app).frame().laps.at(i).car) << "lap " << i;
+    }
+}
+
 struct OffsetPanel {
     std::shared_ptr<widgets::TrackMapFrame> frame;
     kui::AnyElement render(kui::Window&, kui::Context<OffsetPanel>&) {

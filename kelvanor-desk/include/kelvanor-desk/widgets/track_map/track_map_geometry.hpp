@@ -126,9 +126,10 @@ std::optional<PathPoint> interpolate_path_point(const TrackOnPlane& line, double
 
 // The lap's samples placed along `line` at the lap's track distance at each (the nested laps of
 // a channel map lie side by side along their track, whatever line each car took), with the
-// lap's own positions and breaks; a sample without a track distance has no point.
+// lap's own positions and breaks; a sample without a track distance has no point, and without a
+// line (a track with no outline, or none) no sample has one.
 LapPath along_track_path(const LapPath& own, const telemetry::LapView& lap,
-                         const TrackOnPlane& line);
+                         const TrackOnPlane* line);
 
 // The track drawn at `at` in a panel's transform: the index of the track point nearest (by
 // squared distance on the plane) to the map point under `at`. Points without a finite track

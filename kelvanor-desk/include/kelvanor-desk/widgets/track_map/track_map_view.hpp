@@ -64,7 +64,8 @@ struct TrackMapLap {
     // with the offset to the reference shown); none where it is not known.
     std::optional<double> offset;
     // The nested layout: the line of the lap's track that its path and car lie along, at the
-    // lap's track distance; none where the lap lies where it was driven.
+    // lap's track distance; none where the lap lies where it was driven, or, nested, where its
+    // track has no line (the lap then has neither points nor a car).
     std::shared_ptr<const TrackOnPlane> line;
     bool has_pieces() const { return pieces && !pieces->empty(); }
 };
@@ -268,7 +269,7 @@ class TrackMapView {
         MapExtent along_extent;
     };
     // The lap's path (as `path_of` last made it) placed along `line`, made again only when that
-    // path or the line changed.
+    // path or the line changed; without a line, kept with no points.
     const CachedPath& path_along(std::uint64_t lap, const telemetry::LapView& view,
                                  const std::shared_ptr<const TrackOnPlane>& line);
     // The track on this view's plane, placed once; none without a track outline or a plane.
