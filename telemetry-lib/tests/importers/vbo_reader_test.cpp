@@ -97,13 +97,13 @@ TEST(VboReader, WorkedRowAndStandardChannels) {
 
 TEST(VboReader, TimesWithoutASamplePeriodComeFromTheTimeOfDay) {
     auto file = read_vbo_file(
-        "[column names]\nsats time lat lng\n[data]\n"
+        "[column names]\nsats time lat lon\n[data]\n"
         "5 235959.50 3000 -600\n5 235959.90 3000 -600\n5 000000.30 3000 -600\n",
         "wrap.vbo");
     ASSERT_TRUE(file) << file.error().text();
     EXPECT_NEAR(file->time_at_sample(1), 0.4, 1e-9);
     EXPECT_NEAR(file->time_at_sample(2), 0.8, 1e-9) << "midnight adds a day";
-    EXPECT_NEAR(file->position_at_sample(0)->lon, 10.0, 1e-12) << "lng is longitude";
+    EXPECT_NEAR(file->position_at_sample(0)->lon, 10.0, 1e-12) << "lon is longitude";
 
     auto backwards = read_vbo_file(
         "[column names]\nsats time lat long\n[data]\n5 120000 1 1\n5 115959 1 1\n", "b.vbo");
@@ -162,6 +162,7 @@ TEST(VboReader, RefusesColumnsThatCannotMakeTheRows) {
         {"sats time velocity", "1 1 36", R"(Missing required columns: ["latitude", "longitude"])"},
         {"sats lat long", "1 60 60", R"(Missing required columns: ["time"])"},
         {"sats lat sampleperiod", "1 60 0.1", R"(Missing required columns: ["longitude"])"},
+        {"sats time lat lng", "1 1 60 60", R"(Missing required columns: ["longitude"])"},
         {"sats time lat long velocity speed", "1 1 60 60 36 36",
          "Mismatch between extra channel indices and metadata"},
         {"sats time lat long Oil Oil", "1 1 60 60 2 3",
