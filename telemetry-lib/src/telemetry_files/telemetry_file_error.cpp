@@ -150,20 +150,6 @@ std::string NativeFileError::text() const {
     return {};
 }
 
-std::string NativeFileError::debug_text() const {
-    switch (kind) {
-        case Kind::IoError:
-            return "IoError(" + in_quotes(detail) + ")";
-        case Kind::InvalidFileFormat:
-            return "InvalidFileFormat";
-        case Kind::InvalidInput:
-            return "InvalidInput(" + in_quotes(detail) + ")";
-        case Kind::InvalidPath:
-            return "InvalidPath";
-    }
-    return {};
-}
-
 std::string TrackFileError::text() const {
     if (kind == Kind::NewerVersion) {
         return "This track was saved by a newer version of Kelvanor. Update Kelvanor to open it.";

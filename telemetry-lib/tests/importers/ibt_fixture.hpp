@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,9 @@ struct IbtFixture {
     std::int32_t status = 1;
     std::int32_t tick_rate = 60;
     std::vector<IbtFixtureVariable> variables;
-    std::int32_t record_length = -1;           // -1: just long enough
+    std::int32_t record_length = -1;                     // -1: just long enough
+    std::optional<std::int32_t> variable_header_offset;  // written instead of the true one
+    std::optional<std::int32_t> first_record_offset;     // written instead of the true one
     std::vector<std::vector<double>> records;  // one value per variable, written in its type
     std::size_t trailing_bytes = 0;            // a cut record at the end
 
@@ -59,9 +62,9 @@ struct IbtFixture {
         put_i32(4, status);
         put_i32(8, tick_rate);
         put_i32(24, static_cast<std::int32_t>(variables.size()));
-        put_i32(28, variable_offset);
+        put_i32(28, variable_header_offset.value_or(variable_offset));
         put_i32(36, length);
-        put_i32(52, first_record);
+        put_i32(52, first_record_offset.value_or(first_record));
         for (std::size_t v = 0; v < variables.size(); ++v) {
             std::size_t base = static_cast<std::size_t>(variable_offset) + v * 144;
             put_i32(base, variables[v].type_code);

@@ -247,13 +247,32 @@ TEST(IbtReader, RefusesWhatCannotMakeAFile) {
     IbtFixture backwards = minimal({{5, "SessionTime", "s"}});
     backwards.records = {{47, 8, 1, 0, 10.0}, {47, 8, 1, 0, 12.0}, {47, 8, 1, 0, 11.0}};
     IbtFixture empty = minimal();
-    for (Case& c :
-         std::vector<Case>{{"noyaw", no_yaw, "Missing required channel: YawNorth or Yaw"},
-                           {"rate", zero_rate, "Invalid header data"},
-                           {"ratenolat", zero_rate_no_lat, "Missing required channel: Lat"},
-                           {"outside", outside, "Invalid header data"},
-                           {"backwards", backwards, "Invalid header data"},
-                           {"empty", empty, "No data samples found in file"}}) {
+    // An offset before the file's start fails as the seek to it does; the records' offset is
+    // used only once the required variables are found.
+    IbtFixture headers_before_start = minimal();
+    headers_before_start.variable_header_offset = -144;
+    IbtFixture no_headers_before_start;
+    no_headers_before_start.variable_header_offset = -1;
+    IbtFixture records_before_start = minimal();
+    records_before_start.records = {{47, 8, 1, 0}};
+    records_before_start.first_record_offset = -8;
+    IbtFixture records_before_start_no_lat = records_before_start;
+    records_before_start_no_lat.variables.front().name = "Latitude";
+    IbtFixture no_record_length = minimal();
+    no_record_length.record_length = 0;
+    no_record_length.first_record_offset = -8;
+    for (Case& c : std::vector<Case>{
+             {"noyaw", no_yaw, "Missing required channel: YawNorth or Yaw"},
+             {"rate", zero_rate, "Invalid header data"},
+             {"ratenolat", zero_rate_no_lat, "Missing required channel: Lat"},
+             {"outside", outside, "Invalid header data"},
+             {"backwards", backwards, "Invalid header data"},
+             {"empty", empty, "No data samples found in file"},
+             {"headersbefore", headers_before_start, "IO error: Invalid argument"},
+             {"noheadersbefore", no_headers_before_start, "IO error: Invalid argument"},
+             {"recordsbefore", records_before_start, "IO error: Invalid argument"},
+             {"recordsbeforenolat", records_before_start_no_lat, "Missing required channel: Lat"},
+             {"norecordlength", no_record_length, "Invalid header data"}}) {
         auto file = read_ibt_file(c.fixture.write(testing::temporary_path(c.name + ".ibt")));
         ASSERT_FALSE(file) << c.name;
         EXPECT_EQ(file.error().text(), c.text) << c.name;

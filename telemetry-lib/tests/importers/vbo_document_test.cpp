@@ -82,12 +82,12 @@ TEST(VboDocument, RowFailuresNameTheColumnAndWaitForTheNextLine) {
 
 TEST(VboDocument, SectionsAndColumnsMatchInAnyCase) {
     auto document = parse_vbo_text(
-        "[COLUMN NAMES]\nSATS Time Lat LNG Velocity\n[DATA]\n0 1 1 1 1\n5 1 60 -60 36\n0 2 1 1 "
+        "[COLUMN NAMES]\nSATS Time Lat LONG Velocity\n[DATA]\n0 1 1 1 1\n5 1 60 -60 36\n0 2 1 1 "
         "1\n");
     ASSERT_TRUE(document);
     ASSERT_EQ(document->row_count(), 2u) << "leading rows without a fix are dropped";
     EXPECT_DOUBLE_EQ(document->latitude[0], 1.0);
-    EXPECT_DOUBLE_EQ(document->longitude[0], 1.0) << "lng is read as longitude";
+    EXPECT_DOUBLE_EQ(document->longitude[0], 1.0) << "LONG is read as longitude";
     EXPECT_EQ(document->satellites[1], 0u);
 }
 

@@ -5,7 +5,6 @@
 #include <fstream>
 
 #include "lmu_fixture.hpp"
-#include "telemetry-lib/telemetry_files/whole_file_laps.hpp"
 
 namespace kelvanor::telemetry {
 namespace {
@@ -55,12 +54,10 @@ std::string text_of(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-TEST(VboReader, AStartLineWrittenLatitudeFirstIsSwappedOntoItsTrack) {
+// The start line is read as the format gives it, a longitude and then a latitude, even where
+// its writer put them the other way round and the line so lies far from its track.
+TEST(VboReader, AStartLineIsReadLongitudeFirstAsWritten) {
     const std::string path = testdata + "/vbo/25IR05_RdAm_FP1_Run05_TL.vbo";
-    auto as_written = read_vbo_file_checked(path);
-    ASSERT_TRUE(as_written) << as_written.error().text();
-    const Point expected = *as_written->finish_point();
-
     std::string text = text_of(path);
     const std::string line = "+5279.378270 +2627.874410";
     const auto at = text.find(line);
@@ -68,16 +65,8 @@ TEST(VboReader, AStartLineWrittenLatitudeFirstIsSwappedOntoItsTrack) {
     text.replace(at, line.size(), "+2627.874410 +5279.378270");
     auto swapped = read_vbo_file(text, path);
     ASSERT_TRUE(swapped) << swapped.error().text();
-    EXPECT_EQ(swapped->finish_point()->lat, expected.lat);
-    EXPECT_EQ(swapped->finish_point()->lon, expected.lon);
-    auto handle = std::make_shared<const TelemetryFile>(std::move(*swapped));
-    EXPECT_GT(whole_file_laps(handle, nullptr).size(), 1u) << "laps are found on the line";
-
-    // A line far from the track both ways round stays as written (the other
-    // run's line lies on another continent either way).
-    auto far = read_vbo_file_checked(testdata + "/vbo/25IR05_RdAm_FP1_Run01_KO.vbo");
-    ASSERT_TRUE(far) << far.error().text();
-    EXPECT_NEAR(far->finish_point()->lat, 25.45, 0.01);
+    EXPECT_EQ(swapped->finish_point()->lat, 5279.378270 / 60.0);
+    EXPECT_EQ(swapped->finish_point()->lon, -(2627.874410 / 60.0));
 }
 
 TEST(VboReader, WorkedRowAndStandardChannels) {
@@ -97,13 +86,13 @@ TEST(VboReader, WorkedRowAndStandardChannels) {
 
 TEST(VboReader, TimesWithoutASamplePeriodComeFromTheTimeOfDay) {
     auto file = read_vbo_file(
-        "[column names]\nsats time lat lng\n[data]\n"
+        "[column names]\nsats time lat lon\n[data]\n"
         "5 235959.50 3000 -600\n5 235959.90 3000 -600\n5 000000.30 3000 -600\n",
         "wrap.vbo");
     ASSERT_TRUE(file) << file.error().text();
     EXPECT_NEAR(file->time_at_sample(1), 0.4, 1e-9);
     EXPECT_NEAR(file->time_at_sample(2), 0.8, 1e-9) << "midnight adds a day";
-    EXPECT_NEAR(file->position_at_sample(0)->lon, 10.0, 1e-12) << "lng is longitude";
+    EXPECT_NEAR(file->position_at_sample(0)->lon, 10.0, 1e-12) << "lon is longitude";
 
     auto backwards = read_vbo_file(
         "[column names]\nsats time lat long\n[data]\n5 120000 1 1\n5 115959 1 1\n", "b.vbo");
@@ -162,6 +151,7 @@ TEST(VboReader, RefusesColumnsThatCannotMakeTheRows) {
         {"sats time velocity", "1 1 36", R"(Missing required columns: ["latitude", "longitude"])"},
         {"sats lat long", "1 60 60", R"(Missing required columns: ["time"])"},
         {"sats lat sampleperiod", "1 60 0.1", R"(Missing required columns: ["longitude"])"},
+        {"sats time lat lng", "1 1 60 60", R"(Missing required columns: ["longitude"])"},
         {"sats time lat long velocity speed", "1 1 60 60 36 36",
          "Mismatch between extra channel indices and metadata"},
         {"sats time lat long Oil Oil", "1 1 60 60 2 3",

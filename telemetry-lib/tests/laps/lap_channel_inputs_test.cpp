@@ -121,9 +121,12 @@ TEST(LapChannelInputs, InputsBindAgainstTheLapsFile) {
     EXPECT_NEAR(distance.back().time, 3.0, 1e-9);
     for (std::size_t i = 1; i < distance.size(); ++i)
         EXPECT_GT(*distance[i].value, *distance[i - 1].value);
-    // A channel the file lacks gives an empty list.
+    // A channel the file lacks still pairs every lap time, with an absent value.
     LapChannelInputs missing{{"m", Channel(ChannelName("test", "missing"))}};
-    EXPECT_TRUE(load_range_channel_samples(missing, lap, nullptr, LapAxis::Time).at("m").empty());
+    const auto absent = load_range_channel_samples(missing, lap, nullptr, LapAxis::Time).at("m");
+    ASSERT_EQ(absent.size(), distance.size());
+    for (std::size_t i = 0; i < absent.size(); ++i)
+        EXPECT_EQ(absent[i], (TimedSample{distance[i].time, std::nullopt})) << i;
 }
 
 constexpr const char* kTrackDistanceInput = R"luau(

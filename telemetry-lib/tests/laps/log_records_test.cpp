@@ -154,27 +154,23 @@ TEST_F(LogRecords, CrossingRecordShowsIndexLengthAndMode) {
     EXPECT_NE(crossings[1].find(", lap_length: 600.00, "), std::string::npos) << crossings[1];
 }
 
-// A file that cannot be read leaves a debug record naming the failure's kind and field.
-TEST_F(LogRecords, UnreadableNativeAndTrackFilesNameTheirFailure) {
+// A track file that cannot be read leaves a debug record naming the failure's kind and field;
+// an unreadable telemetry file leaves none, as opening it holds no state and its caller logs
+// the error it is given.
+TEST_F(LogRecords, UnreadableTrackFilesNameTheirFailureAndTelemetryFilesLeaveItToTheCaller) {
     struct Case {
         std::string name;
         std::vector<std::uint8_t> bytes;
-        std::string target;
-        std::string form;
+        std::string form;  // the track record's failure; empty: a telemetry file's error text
     };
     const std::vector<Case> cases = {
         {"late.ktrk",
          {'K', 'T', 'R', 'C', 'K', 0x00, 0xF8, 0x7F, 0xFF, 0xFF},
-         std::string(track_log_target),
          "NewerVersion(65535)"},
         {"short.ktrk",
          {'K', 'T', 'R', 'C', 'K', 0x00, 0xF8, 0x7F, 0x01},
-         std::string(track_log_target),
          R"(Damaged("it ends early"))"},
-        {"noise.kln",
-         {'n', 'o', 'i', 's', 'e'},
-         std::string(native_log_target),
-         R"(IoError("failed to fill whole buffer"))"},
+        {"noise.kln", {'n', 'o', 'i', 's', 'e'}, ""},
     };
     for (const Case& c : cases) {
         sink_->records.clear();
@@ -185,15 +181,19 @@ TEST_F(LogRecords, UnreadableNativeAndTrackFilesNameTheirFailure) {
         std::ofstream(path, std::ios::binary)
             .write(reinterpret_cast<const char*>(c.bytes.data()),
                    static_cast<std::streamsize>(c.bytes.size()));
-        if (c.target == track_log_target) {
-            EXPECT_FALSE(load_track_file(path)) << c.name;
-        } else {
-            EXPECT_FALSE(open_telemetry_file(path)) << c.name;
+        if (c.form.empty()) {
+            auto file = open_telemetry_file(path);
+            std::filesystem::remove(path);
+            ASSERT_FALSE(file) << c.name;
+            EXPECT_EQ(file.error().text(), "KLN error: IO Error: failed to fill whole buffer");
+            EXPECT_TRUE(sink_->records.empty()) << sink_->records.front().text;
+            continue;
         }
+        EXPECT_FALSE(load_track_file(path)) << c.name;
         std::filesystem::remove(path);
         ASSERT_EQ(sink_->records.size(), 1u) << c.name;
         const Record& record = sink_->records[0];
-        EXPECT_EQ(record.target, c.target);
+        EXPECT_EQ(record.target, std::string(track_log_target));
         EXPECT_EQ(record.level, spdlog::level::debug);
         EXPECT_TRUE(record.text.ends_with(": " + c.form)) << record.text;
     }

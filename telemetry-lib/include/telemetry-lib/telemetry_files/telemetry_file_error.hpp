@@ -93,8 +93,6 @@ struct NativeFileError {
     static NativeFileError invalid_path() { return {Kind::InvalidPath, {}}; }
 
     std::string text() const;
-    // For the log: "IoError(\"...\")", "InvalidFileFormat", "InvalidInput(\"...\")", "InvalidPath".
-    std::string debug_text() const;
     friend bool operator==(const NativeFileError&, const NativeFileError&) = default;
 };
 

@@ -98,14 +98,16 @@ ChannelSamples load_range_channel_samples(const LapChannelInputs& inputs, const 
         return samples;
     SamplePositions positions = lap.all_sample_positions();
     for (const auto& [name, channel] : inputs) {
+        // A missing or short series still gives every timed position a partner, absent past
+        // its end, so each input's list holds one sample per lap time.
+        auto series = compute_channel_input(channel, lap, LapComputeArgs{reference, axis});
+        const std::size_t present = series ? series->size() : 0;
         std::vector<TimedSample> list;
-        if (auto series = compute_channel_input(channel, lap, LapComputeArgs{reference, axis})) {
-            list.reserve(positions.size());
-            for (std::size_t i = 0; i < positions.size() && i < series->size(); ++i) {
-                auto time = lap.time_at(positions.at(i));
-                if (time)
-                    list.push_back({*time, (*series)[i]});
-            }
+        list.reserve(positions.size());
+        for (std::size_t i = 0; i < positions.size(); ++i) {
+            auto time = lap.time_at(positions.at(i));
+            if (time)
+                list.push_back({*time, i < present ? (*series)[i] : std::nullopt});
         }
         samples.insert_or_assign(name, std::move(list));
     }

@@ -13,7 +13,6 @@
 #include "telemetry-lib/telemetry_files/importers/vbo/vbo_reader.hpp"
 #include "telemetry-lib/telemetry_files/kind_detection.hpp"
 #include "telemetry-lib/telemetry_files/kln/native_file.hpp"
-#include "telemetry-lib/util/log.hpp"
 
 namespace kelvanor::telemetry {
 namespace {
@@ -40,7 +39,6 @@ Result boxed(Kind kind, Read read) {
 Result native(const std::filesystem::path& path) {
     auto file = read_native_file(path);
     if (!file) {
-        native_log().debug("native file {} not read: {}", path.string(), file.error().debug_text());
         return std::unexpected(TelemetryFileError::native(std::move(file.error())));
     }
     return std::move(*file);

@@ -38,7 +38,8 @@ std::expected<LapChannelInputs, ScriptError> resolve_lap_channel_inputs(
     bool with_reference_lap);
 
 // The samples of every bound input at the lap's sample positions, timed by
-// lap time; a channel the lap's file lacks gives an empty list.
+// lap time: one per position with a lap time, absent where the channel's
+// series is missing (a channel the lap's file lacks) or ends early.
 ChannelSamples load_range_channel_samples(const LapChannelInputs& inputs, const LapView& lap,
                                           const LapView* reference, LapAxis axis);
 

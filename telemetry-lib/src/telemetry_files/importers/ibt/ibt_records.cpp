@@ -29,6 +29,11 @@ IbtReadProblem invalid_header() {
     return {IbtReadProblem::Kind::InvalidHeader, {}};
 }
 
+// An offset before the start of the file is a failed seek, as lseek fails for it.
+IbtReadProblem negative_seek() {
+    return io_problem(EINVAL);
+}
+
 // Reads exactly `size` bytes at `offset`, or reports how many were there.
 std::expected<std::size_t, IbtReadProblem> read_at(int descriptor, std::uint64_t offset,
                                                    std::uint8_t* into, std::size_t size) {
@@ -162,17 +167,17 @@ std::expected<IbtFile, IbtReadProblem> IbtFile::open(const std::string& path) {
     const IbtMainHeader& header = file.header_;
     // Records come from the record length: without a usable one there are none
     // to read. The tick rate is checked only where times come from it.
-    if (header.record_length <= 0 || header.first_record_offset < 0) {
+    if (header.record_length <= 0) {
         return std::unexpected(invalid_header());
+    }
+    if (header.variable_header_offset < 0) {
+        return std::unexpected(negative_seek());
     }
 
     std::size_t count =
         header.variable_count > 0 ? static_cast<std::size_t>(header.variable_count) : 0;
     if (count > 0) {
         // The table must lie inside the file: no allocation on a count taken on trust.
-        if (header.variable_header_offset < 0) {
-            return std::unexpected(invalid_header());
-        }
         std::uint64_t table_end = static_cast<std::uint64_t>(header.variable_header_offset) +
                                   static_cast<std::uint64_t>(count) * ibt_variable_header_size;
         if (table_end > file.file_size_) {
@@ -209,6 +214,9 @@ std::expected<IbtFile, IbtReadProblem> IbtFile::open(const std::string& path) {
 
 std::expected<std::vector<IbtColumn>, IbtReadProblem> IbtFile::read_columns(
     std::size_t& record_count) {
+    if (header_.first_record_offset < 0) {
+        return std::unexpected(negative_seek());
+    }
     const std::size_t record_length = static_cast<std::size_t>(header_.record_length);
     const std::uint64_t first = static_cast<std::uint64_t>(header_.first_record_offset);
     const std::uint64_t available = file_size_ > first ? file_size_ - first : 0;

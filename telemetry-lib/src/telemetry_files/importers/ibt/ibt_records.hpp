@@ -27,7 +27,8 @@ struct IbtColumn {
 };
 
 // An open IBT file whose headers have been read and checked: every variable's
-// value lies inside a record, and the record length is positive.
+// value lies inside a record, and the record length is positive. A negative
+// variable-header offset is an Io problem, as the seek to it fails.
 class IbtFile {
   public:
     static std::expected<IbtFile, IbtReadProblem> open(const std::string& path);
@@ -42,7 +43,7 @@ class IbtFile {
 
     // Reads every complete record from the first-record offset to the end of
     // the file into one column per variable, in large blocks. A trailing part
-    // shorter than a record is ignored.
+    // shorter than a record is ignored; a negative offset is an Io problem.
     std::expected<std::vector<IbtColumn>, IbtReadProblem> read_columns(std::size_t& record_count);
 
   private:

@@ -29,13 +29,13 @@ struct ColumnAliases {
     bool is_count;
 };
 
-// Aliases in the order they are tried; "lng" is what some loggers write for longitude.
+// Aliases in the order they are tried.
 const std::array<ColumnAliases, vbo_column_count>& column_aliases() {
     static const std::array<ColumnAliases, vbo_column_count> table = {{
         {VboColumn::Satellites, {"sats", "satellites"}, true},
         {VboColumn::Time, {"time"}, false},
         {VboColumn::Latitude, {"lat", "latitude"}, false},
-        {VboColumn::Longitude, {"long", "longitude", "lon", "lng"}, false},
+        {VboColumn::Longitude, {"long", "longitude", "lon"}, false},
         {VboColumn::Velocity, {"velocity", "speed", "velocity_kmh"}, false},
         {VboColumn::Heading, {"heading"}, false},
         {VboColumn::Height, {"height", "alt", "altitude"}, false},

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <limits>
 #include <map>
 #include <set>
 #include <sstream>
@@ -12,7 +11,6 @@
 #include <fmt/format.h>
 
 #include "telemetry-lib/telemetry_files/building.hpp"
-#include "telemetry-lib/track/track_geometry.hpp"
 #include "telemetry-lib/units/concrete_unit.hpp"
 #include "telemetry-lib/util/log.hpp"
 #include "telemetry-lib/util/utf8.hpp"
@@ -123,34 +121,6 @@ DateTime start_of(const VboDateTime& created, double seconds_of_day) {
     return start;
 }
 
-// Distance in metres from the point to the nearest of the positions.
-double nearest_distance_m(Point point, const std::vector<std::pair<double, double>>& positions) {
-    double nearest = std::numeric_limits<double>::infinity();
-    for (const auto& [lat, lon] : positions) {
-        nearest = std::min(nearest, haversine_distance(point, Point{lat, lon}));
-    }
-    return nearest;
-}
-
-// The start line is read longitude first, but some writers put the latitude
-// first, which lands the line thousands of kilometres from its own track so
-// that no lap is ever found. Only when the line as read lies far from every
-// recorded position and the swapped reading lies on the track is the swapped
-// one taken; a line that is simply elsewhere stays as written.
-Point placed_finish_point(Point as_read, const std::vector<std::pair<double, double>>& positions) {
-    constexpr double far_from_track_m = 50000.0;
-    constexpr double on_track_m = 1000.0;
-    // Minutes latitude first: the first number gives the latitude, the second
-    // the (west-positive) longitude.
-    const Point swapped{-as_read.lon, -as_read.lat};
-    if (nearest_distance_m(as_read, positions) > far_from_track_m &&
-        nearest_distance_m(swapped, positions) <= on_track_m) {
-        vbo_log().info("start line read latitude first: {}, {}", swapped.lat, swapped.lon);
-        return swapped;
-    }
-    return as_read;
-}
-
 void add_video(const VboDocument& document, std::size_t rows, const std::string& path,
                TelemetrySamples& samples) {
     if (!document.video_prefix || !document.video_extension) {
@@ -257,7 +227,9 @@ std::expected<TelemetryFile, VboError> read_vbo_file(std::string_view text,
         return std::unexpected(times.error());
     }
 
-    // A position needs finite coordinates, and a fix where the logger counts satellites.
+    // A position needs finite coordinates, and a fix where the logger counts satellites. Without
+    // a satellites column every finite position counts, as the coordinates would otherwise be
+    // lost: no map, no laps.
     const bool counts_satellites = document.has(VboColumn::Satellites);
     std::vector<std::uint8_t> valid(rows, 0);
     std::vector<std::pair<double, double>> positions;
@@ -353,8 +325,7 @@ std::expected<TelemetryFile, VboError> read_vbo_file(std::string_view text,
         samples.metadata["comments"] = joined;
     }
     if (document.finish_point) {
-        samples.finish_point = placed_finish_point(
-            Point{document.finish_point->first, document.finish_point->second}, positions);
+        samples.finish_point = Point{document.finish_point->first, document.finish_point->second};
     }
     samples.display_name = file_stem_text(path);
     samples.timestamps = std::move(*times);
