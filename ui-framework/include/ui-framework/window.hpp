@@ -390,7 +390,8 @@ class Window {
     // Like paint_layer, but the image is painted on the background pool. `slot` names the layer
     // (one plot, say) and `key` its inputs: until the image for a new key is ready, the slot's
     // last image is shown, and the window draws again when the new one arrives. Only shapes and
-    // images are painted in such a layer; text and icons belong above it.
+    // images are painted in such a layer; text and icons belong above it. A slot that a frame
+    // does not paint gives up its image: painted again later, it starts afresh.
     // With `while_resized` set to paint in place, a last image of another size is not stretched
     // over the new bounds: until the new image is ready, what `draw` paints goes straight into
     // the frame, for content whose shapes must keep their size (markers of a plot resized).

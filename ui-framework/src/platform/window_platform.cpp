@@ -338,6 +338,15 @@ void WindowPlatform::present() {
     caches.end_frame();
 }
 
+void WindowPlatform::drop_async_layers_not_painted_in(std::uint64_t frame) {
+    std::erase_if(async_layers, [&](const auto& entry) {
+        if (entry.second.painted_frame == frame)
+            return false;
+        caches.layers.erase(entry.first);
+        return true;
+    });
+}
+
 bool WindowPlatform::has_layer(std::uint64_t key, QSize device_size) const {
     auto it = caches.layers.find(key);
     return it != caches.layers.end() && it->second.image.size() == device_size;

@@ -72,8 +72,14 @@ struct WindowPlatform {
         std::optional<std::uint64_t> shown;
         std::optional<std::uint64_t> pending;
         std::shared_ptr<const Scene> pending_content;
+        // The window frame that last painted the slot.
+        std::uint64_t painted_frame = 0;
     };
     bool has_slot_image(std::uint64_t slot) const { return caches.layers.contains(slot); }
+    // Drops the state and image of every async layer slot the window frame `frame` did not paint,
+    // as each new plot takes a new slot. The render caches trim images only in frames that are
+    // shown, so a headless or hidden window would otherwise keep every slot's image.
+    void drop_async_layers_not_painted_in(std::uint64_t frame);
 
     Window& window;
     App& app;

@@ -361,6 +361,8 @@ void Window::draw(App& app) {
 }
 
 void Window::end_frame(App& app) {
+    // The whole tree has painted: a slot it left out is no longer shown.
+    m_->platform_->drop_async_layers_not_painted_in(m_->frame_);
     ++m_->frame_;
     app.text_system().end_frame();
     m_->platform_->set_cursor(m_->cursor_);
@@ -607,6 +609,7 @@ void Window::paint_layer_async(std::uint64_t slot, std::uint64_t key, Bounds b,
     QSize device(std::max(1, static_cast<int>(std::ceil(b.size.width * scale))),
                  std::max(1, static_cast<int>(std::ceil(b.size.height * scale))));
     auto& state = m_->platform_->async_layers[slot];
+    state.painted_frame = m_->frame_;
     const bool last_image = m_->platform_->has_slot_image(slot);
     const bool same_size = m_->platform_->has_layer(slot, device);
     bool current = state.shown == key && same_size;
@@ -653,10 +656,16 @@ void Window::paint_layer_async(std::uint64_t slot, std::uint64_t key, Bounds b,
             Window* w = app.find_window(handle);
             if (!w)
                 return;
-            auto& layer = w->m_->platform_->caches.layers[slot];
+            auto& platform = *w->m_->platform_;
+            // A slot that frames stopped painting meanwhile has given up its state: its image
+            // would be kept for nothing.
+            auto found = platform.async_layers.find(slot);
+            if (found == platform.async_layers.end())
+                return;
+            auto& layer = platform.caches.layers[slot];
             layer.image = image;
-            layer.frame = w->m_->platform_->caches.frame;
-            auto& state = w->m_->platform_->async_layers[slot];
+            layer.frame = platform.caches.frame;
+            auto& state = found->second;
             state.shown = key;
             if (state.pending == key) {
                 state.pending.reset();
