@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 
 #include "telemetry-lib/telemetry_files/akln/stream_header_binary.hpp"
 #include "telemetry-lib/util/compact_binary.hpp"
@@ -164,6 +165,27 @@ TEST(AklnFileReader, RefusesBrokenRecordings) {
          }) {
         EXPECT_EQ(error_of(write_file(c.name + ".akln", c.bytes)), c.text) << c.name;
     }
+}
+
+// A not-a-number distance is neither below nor above its neighbours, so every
+// check of order lets it pass, and the numbers after it may then undercut
+// those before it; they are still found by value.
+TEST(AklnFileReader, DistancesAcrossANotANumberAreFoundByValue) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<double> distances = {0, 20, nan, 6, 7, 8, 9};
+    std::vector<AklnSampleRow> rows;
+    for (std::size_t i = 0; i < distances.size(); ++i) {
+        rows.push_back(row(i + 1, static_cast<double>(i), distances[i]));
+    }
+    auto file = read_akln_file(
+        write_file("nan-distance.akln", recording({{stream_header(), 0}, {AklnSamples{rows}, 1}})));
+    ASSERT_TRUE(file) << file.error().text();
+    EXPECT_EQ(file->first_sample_at_distance(5, 100), 3u);
+    EXPECT_EQ(file->last_sample_at_distance(0, 100), 1u);
+    EXPECT_EQ(file->last_sample_at_distance(0, 8.5), 5u);
+    EXPECT_DOUBLE_EQ(file->fractional_index_at_distance(5).value_or(-1), 3 * 5.0 / 6.0);
+    // Above the largest number lies only the not-a-number.
+    EXPECT_EQ(file->fractional_index_at_distance(21), std::nullopt);
 }
 
 std::vector<std::uint8_t> frame_bytes(const AklnMessage& message, std::uint64_t sequence) {
