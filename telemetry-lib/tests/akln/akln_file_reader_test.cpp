@@ -48,36 +48,40 @@ std::string write_file(const std::string& name, const std::vector<std::uint8_t>&
     return path;
 }
 
-std::vector<AklnChannel> schema() {
+std::vector<AklnChannel> schema(ChannelType distance_type = ChannelType::Float) {
     MandatoryChannelNames names = MandatoryChannelNames::for_system("akln");
     return {{names.speed(), CanonicalUnit::Speed, ChannelType::Float},
             {names.heading(), CanonicalUnit::Angle, ChannelType::Float},
             {names.latitude(), CanonicalUnit::Angle, ChannelType::Float},
             {names.longitude(), CanonicalUnit::Angle, ChannelType::Float},
-            {names.distance(), CanonicalUnit::Distance, ChannelType::Float},
+            {names.distance(), CanonicalUnit::Distance, distance_type},
             {ChannelName("akln", "gear"), CanonicalUnit::Count, ChannelType::Int},
             {ChannelName("akln", "where"), CanonicalUnit::None, ChannelType::Point}};
 }
 
-AklnStreamHeader stream_header() {
+AklnStreamHeader stream_header(const std::vector<AklnChannel>& channels = schema()) {
     AklnStreamHeader header;
     header.protocol = supported_protocol();
     header.start_time_microseconds = 1718460202000000;  // 2024-06-15 14:03:22 UTC
-    header.channels = schema();
+    header.channels = channels;
     header.metadata = {{"car", "A"}};
     header.schema_fingerprint = schema_fingerprint(header.mandatory_channel_names, header.channels);
     return header;
 }
 
-AklnSampleRow row(std::uint64_t id, double time, double distance) {
+AklnSampleRow row(std::uint64_t id, double time, AklnSampleValue distance) {
     return {id, 1, time, 0.5, {1.0, 2.0, 48.0, 11.0, distance, std::int64_t{3}, AklnPoint{1, 2}}};
+}
+
+AklnSampleRow row(std::uint64_t id, double time, double distance) {
+    return row(id, time, AklnSampleValue(distance));
 }
 
 // Frames back to back; each message gets the next sequence unless given.
 std::vector<std::uint8_t> recording(
-    const std::vector<std::pair<AklnMessage, std::uint64_t>>& frames) {
+    const std::vector<std::pair<AklnMessage, std::uint64_t>>& frames,
+    std::vector<AklnChannel> channels = schema()) {
     std::vector<std::uint8_t> bytes;
-    std::vector<AklnChannel> channels = schema();
     for (const auto& [message, sequence] : frames) {
         auto frame = encode_frame(message, sequence, &channels);
         EXPECT_TRUE(frame) << frame.error().text();
@@ -186,6 +190,30 @@ TEST(AklnFileReader, DistancesAcrossANotANumberAreFoundByValue) {
     EXPECT_DOUBLE_EQ(file->fractional_index_at_distance(5).value_or(-1), 3 * 5.0 / 6.0);
     // Above the largest number lies only the not-a-number.
     EXPECT_EQ(file->fractional_index_at_distance(21), std::nullopt);
+}
+
+// An integer distance channel is held to the order of a floating one.
+TEST(AklnFileReader, IntegerDistancesMustNotDecrease) {
+    const std::vector<AklnChannel> channels = schema(ChannelType::Int);
+    struct Case {
+        const char* name;
+        AklnSampleValue second;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"rising", std::int64_t{6}, "read"},
+        {"repeated", std::int64_t{5}, "read"},
+        {"absent", std::monostate{}, "read"},
+        {"falling", std::int64_t{4}, "Invalid data: Distance is not monotonically increasing"},
+    };
+    for (const Case& c : cases) {
+        const AklnSamples samples{
+            {row(1, 0, AklnSampleValue(std::int64_t{5})), row(2, 1, c.second)}};
+        const std::string path =
+            write_file(std::string(c.name) + "-int-distance.akln",
+                       recording({{stream_header(channels), 0}, {samples, 1}}, channels));
+        EXPECT_EQ(error_of(path), c.text) << c.name;
+    }
 }
 
 std::vector<std::uint8_t> frame_bytes(const AklnMessage& message, std::uint64_t sequence) {

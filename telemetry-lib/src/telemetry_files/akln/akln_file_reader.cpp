@@ -54,9 +54,11 @@ std::expected<void, std::string> append_sample(const TelemetryFile& file, double
     if (auto distance = state.channel_index(state.mandatory_channel_names.distance())) {
         const Cell& cell = cells[*distance];
         const ChannelValues& column = channels[*distance].values;
-        if (cell.present && column.is_float()) {
+        // An integer distance channel keeps the same order, compared as numbers.
+        if (cell.present) {
             double value = cell.is_float ? cell.float_value : static_cast<double>(cell.int_value);
-            if (auto last = column.present().last(); last && value < column.float_at(*last)) {
+            if (auto last = column.present().last();
+                last && value < *column.value_as_float(*last)) {
                 return std::unexpected("Distance is not monotonically increasing");
             }
         }
