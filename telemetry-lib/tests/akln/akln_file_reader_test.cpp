@@ -379,8 +379,8 @@ TEST(AklnFileReader, ReadsOlderLayouts) {
 }
 
 // A header whose metadata announces a million entries and whose file ends
-// after three is refused as cut short: the count is held against the bytes
-// the file has before any room is made for the entries.
+// after three is refused as cut short, at the fourth entry; the room made for
+// the entries ahead is no more than the bytes the file has left.
 TEST(AklnFileReader, RefusesAnOlderHeaderCutShortAfterAForgedCount) {
     std::vector<std::uint8_t> bytes;
     compact_binary::Writer out(bytes);
