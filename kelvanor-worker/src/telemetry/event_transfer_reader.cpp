@@ -17,7 +17,6 @@ constexpr std::uint8_t end_tag = 2;
 constexpr std::uint64_t max_batch_events = 8;
 // The projection refuses a range of more candidates, so no transfer holds more.
 constexpr std::uint64_t max_range_events = 16'384;
-constexpr std::size_t min_event_bytes = 4;  // id, timestamp, end tag, type
 constexpr const char* malformed_text = "Invalid recorded event transfer.";
 
 std::unexpected<std::string> refused(std::string_view text) {
@@ -84,7 +83,7 @@ std::expected<void, std::string> EventTransferReader::read_header(
 std::expected<void, std::string> EventTransferReader::read_batch(
     std::span<const std::uint8_t> body) {
     telemetry::compact_binary::Reader in(body, telemetry::compact_binary::Profile::bounded_1mib());
-    auto count = in.count(min_event_bytes);
+    auto count = in.length();
     if (!count) {
         return refused(count.error().message());
     }

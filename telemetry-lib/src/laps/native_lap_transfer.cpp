@@ -72,7 +72,7 @@ void write_header(cb::Writer& out, const NativeLapHeader& h) {
 cb::Decoded<std::vector<MapEntry>> read_pairs(cb::Reader& in) {
     TRY_READ(count, in.length());
     std::vector<MapEntry> pairs;
-    pairs.reserve(cb::Reader::reserve_hint(*count, sizeof(MapEntry)));
+    pairs.reserve(in.reserve_hint(*count, sizeof(MapEntry)));
     for (std::uint64_t i = 0; i < *count; ++i) {
         TRY_READ(key, in.f64());
         TRY_READ(value, in.f64());

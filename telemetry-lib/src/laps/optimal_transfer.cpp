@@ -25,7 +25,7 @@ cb::Decoded<std::vector<double>> read_floats(cb::Reader& in) {
         return std::unexpected(count.error());
     }
     std::vector<double> values;
-    values.reserve(cb::Reader::reserve_hint(*count, sizeof(double)));
+    values.reserve(in.reserve_hint(*count, sizeof(double)));
     for (std::uint64_t i = 0; i < *count; ++i) {
         auto v = in.f64();
         if (!v) {

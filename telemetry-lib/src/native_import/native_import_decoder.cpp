@@ -38,11 +38,12 @@ std::expected<std::optional<std::vector<std::optional<VideoPosition>>>, std::str
     }
     // The list's length is checked against the samples its chunk adds only
     // after the chunk is applied, so that a bad chunk, or a chunk that adds
-    // none, gives its own reason first. The count is bounded by the payload's
-    // bytes; the reservation stays at what one chunk can add.
-    RECORDED_TRY(count, in.count(1));
+    // none, gives its own reason first. The reservation stays at what one
+    // chunk can add.
+    RECORDED_TRY(count, in.length());
     std::vector<std::optional<VideoPosition>> video;
-    video.reserve(std::min<std::uint64_t>(count, recorded_rows_per_chunk_cap));
+    video.reserve(std::min<std::uint64_t>(in.reserve_hint(count, sizeof(video[0])),
+                                          recorded_rows_per_chunk_cap));
     for (std::uint64_t i = 0; i < count; ++i) {
         RECORDED_TRY(entry, read_video_entry(in));
         video.push_back(entry);

@@ -129,7 +129,7 @@ std::optional<std::string> check_role(const NativeImportHeader& header, LabeledC
 }
 
 std::expected<LabeledAssignments, std::string> read_assignments(Reader& in) {
-    RECORDED_TRY(count, in.count(2));
+    RECORDED_TRY(count, in.length());
     LabeledAssignments assignments;
     for (std::uint64_t i = 0; i < count; ++i) {
         RECORDED_TRY(role, compact_binary::read_labeled_channel(in));
@@ -156,8 +156,8 @@ std::expected<std::optional<NativeSourceUnits>, std::string> read_native_source_
         RECORDED_TRY(time, compact_binary::read_time_unit(in));
         units.time = time;
     }
-    RECORDED_TRY(count, in.count(3));
-    units.channels.reserve(Reader::reserve_hint(count, sizeof(units.channels[0])));
+    RECORDED_TRY(count, in.length());
+    units.channels.reserve(in.reserve_hint(count, sizeof(units.channels[0])));
     for (std::uint64_t i = 0; i < count; ++i) {
         RECORDED_TRY(name, compact_binary::read_channel_name(in));
         RECORDED_TRY(unit, compact_binary::read_concrete_unit(in));
@@ -167,9 +167,9 @@ std::expected<std::optional<NativeSourceUnits>, std::string> read_native_source_
 }
 
 std::expected<std::vector<std::string>, std::string> read_video_files(Reader& in) {
-    RECORDED_TRY(count, in.count(1));
+    RECORDED_TRY(count, in.length());
     std::vector<std::string> files;
-    files.reserve(Reader::reserve_hint(count, sizeof(std::string)));
+    files.reserve(in.reserve_hint(count, sizeof(std::string)));
     for (std::uint64_t i = 0; i < count; ++i) {
         RECORDED_TRY(name, in.text());
         files.push_back(std::move(name));

@@ -67,7 +67,7 @@ std::expected<RawChunk, std::string> read_header(Reader& in) {
     header.offset = offset;
     header.end = end;
     header.total_rows = total;
-    RECORDED_TRY(count, in.count(4));
+    RECORDED_TRY(count, in.length());
     if (count > max_page_channels) {
         return std::unexpected("Raw page header lists too many channels.");
     }
@@ -84,17 +84,17 @@ std::expected<RawChunk, std::string> read_rows(Reader& in) {
     RawRows rows;
     RECORDED_TRY(start, in.u64());
     rows.start_row = start;
-    RECORDED_TRY(count, in.count(8));
+    RECORDED_TRY(count, in.length());
     for (std::uint64_t i = 0; i < count; ++i) {
         RECORDED_TRY(t, in.f64());
         rows.timestamps.push_back(t);
     }
-    RECORDED_TRY(gap_count, in.count(1));
+    RECORDED_TRY(gap_count, in.length());
     for (std::uint64_t i = 0; i < gap_count; ++i) {
         RECORDED_TRY(gap, in.u64());
         rows.gaps.push_back(gap);
     }
-    RECORDED_TRY(column_count, in.count(2));
+    RECORDED_TRY(column_count, in.length());
     for (std::uint64_t i = 0; i < column_count; ++i) {
         RECORDED_TRY(column, compact_binary::read_channel_values(in));
         rows.columns.push_back(std::move(column));

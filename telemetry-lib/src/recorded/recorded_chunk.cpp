@@ -15,45 +15,32 @@ constexpr std::uint32_t chunk_variants = 3;
 constexpr std::uint32_t column_variants = 2;
 constexpr const char* row_dimensions_text = "Invalid recorded row dimensions.";
 
-// A per-row list's count, refused past the rows a chunk may carry.
-std::expected<std::uint64_t, std::string> row_count(Reader& in, std::size_t min_element_size) {
-    RECORDED_TRY(count, in.count(min_element_size));
-    if (count > recorded_rows_per_chunk_cap) {
-        return std::unexpected(row_dimensions_text);
-    }
-    return count;
-}
-
+// Each list of a chunk is decoded before its length is held against the
+// chunk's bounds, so that a list cut short is refused as the decoding fault it
+// is; the chunk's bytes bound what decoding it costs.
 template <typename T, typename Read>
-std::expected<std::vector<T>, std::string> read_row_list(Reader& in, std::size_t min_size,
-                                                         Read read) {
-    RECORDED_TRY(count, row_count(in, min_size));
+std::expected<std::vector<T>, std::string> read_row_list(Reader& in, Read read) {
+    RECORDED_TRY(count, in.length());
     std::vector<T> values;
-    values.reserve(count);
+    values.reserve(in.reserve_hint(count, sizeof(T)));
     for (std::uint64_t i = 0; i < count; ++i) {
         RECORDED_TRY(value, read(in));
         values.push_back(static_cast<T>(value));
     }
+    if (count > recorded_rows_per_chunk_cap) {
+        return std::unexpected(row_dimensions_text);
+    }
     return values;
 }
 
-// The columns, with their kinds and lengths checked before their elements are
-// read, so that a forged chunk costs no more than its bytes.
 std::expected<std::vector<ChannelValues>, std::string> read_columns(Reader& in) {
-    RECORDED_TRY(count, in.count(2));
-    if (count > recorded_channel_limit) {
-        return std::unexpected(row_dimensions_text);
-    }
+    RECORDED_TRY(count, in.length());
     std::vector<ChannelValues> columns;
-    columns.reserve(count);
+    columns.reserve(in.reserve_hint(count, sizeof(ChannelValues)));
     std::uint64_t values = 0;
     for (std::uint64_t i = 0; i < count; ++i) {
         RECORDED_TRY(kind, in.variant(column_variants));
-        RECORDED_TRY(length, row_count(in, 1));
-        values += length;
-        if (values > recorded_values_per_chunk) {
-            return std::unexpected(row_dimensions_text);
-        }
+        RECORDED_TRY(length, in.length());
         ChannelValues column =
             ChannelValues::empty(kind == 1 ? ChannelType::Float : ChannelType::Int);
         for (std::uint64_t row = 0; row < length; ++row) {
@@ -74,7 +61,14 @@ std::expected<std::vector<ChannelValues>, std::string> read_columns(Reader& in) 
                 column.push_int(value);
             }
         }
+        values += length;
+        if (length > recorded_rows_per_chunk_cap || values > recorded_values_per_chunk) {
+            return std::unexpected(row_dimensions_text);
+        }
         columns.push_back(std::move(column));
+    }
+    if (count > recorded_channel_limit) {
+        return std::unexpected(row_dimensions_text);
     }
     return columns;
 }
@@ -85,12 +79,15 @@ std::expected<std::optional<std::vector<std::optional<double>>>, std::string> re
     if (!present) {
         return std::nullopt;
     }
-    RECORDED_TRY(count, row_count(in, 1));
+    RECORDED_TRY(count, in.length());
     std::vector<std::optional<double>> video;
-    video.reserve(count);
+    video.reserve(in.reserve_hint(count, sizeof(video[0])));
     for (std::uint64_t i = 0; i < count; ++i) {
         RECORDED_TRY(time, in.optional_f64());
         video.push_back(time);
+    }
+    if (count > recorded_rows_per_chunk_cap) {
+        return std::unexpected(row_dimensions_text);
     }
     return video;
 }
@@ -99,15 +96,15 @@ std::expected<RecordedChunk, std::string> read_rows(Reader& in) {
     RecordedRows rows;
     RECORDED_TRY(start, in.u64());
     rows.start_row = start;
-    RECORDED_TRY(timestamps, read_row_list<double>(in, 8, [](Reader& r) { return r.f64(); }));
+    RECORDED_TRY(timestamps, read_row_list<double>(in, [](Reader& r) { return r.f64(); }));
     rows.timestamps = std::move(timestamps);
-    RECORDED_TRY(ids, read_row_list<std::uint64_t>(in, 1, [](Reader& r) { return r.u64(); }));
+    RECORDED_TRY(ids, read_row_list<std::uint64_t>(in, [](Reader& r) { return r.u64(); }));
     rows.sample_ids = std::move(ids);
-    RECORDED_TRY(revisions, read_row_list<std::uint32_t>(in, 1, [](Reader& r) { return r.u32(); }));
+    RECORDED_TRY(revisions, read_row_list<std::uint32_t>(in, [](Reader& r) { return r.u32(); }));
     rows.sample_revisions = std::move(revisions);
     RECORDED_TRY(columns, read_columns(in));
     rows.columns = std::move(columns);
-    RECORDED_TRY(gaps, read_row_list<std::uint64_t>(in, 1, [](Reader& r) { return r.u64(); }));
+    RECORDED_TRY(gaps, read_row_list<std::uint64_t>(in, [](Reader& r) { return r.u64(); }));
     rows.gaps = std::move(gaps);
     RECORDED_TRY(video, read_video(in));
     rows.video = std::move(video);
@@ -115,15 +112,15 @@ std::expected<RecordedChunk, std::string> read_rows(Reader& in) {
 }
 
 std::expected<RecordedChunk, std::string> read_events(Reader& in) {
-    RECORDED_TRY(count, in.count(2));
-    if (count > recorded_events_per_chunk) {
-        return std::unexpected("Invalid recorded event count.");
-    }
+    RECORDED_TRY(count, in.length());
     RecordedEvents events;
-    events.events.reserve(count);
+    events.events.reserve(in.reserve_hint(count, sizeof(TelemetryEvent)));
     for (std::uint64_t i = 0; i < count; ++i) {
         RECORDED_TRY(event, compact_binary::read_telemetry_event(in));
         events.events.push_back(std::move(event));
+    }
+    if (count > recorded_events_per_chunk) {
+        return std::unexpected("Invalid recorded event count.");
     }
     return RecordedChunk(std::move(events));
 }

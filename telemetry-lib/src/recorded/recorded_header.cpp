@@ -18,10 +18,6 @@ namespace {
 
 constexpr std::uint32_t assignment_kinds = 4;
 constexpr std::uint32_t source_kinds = 7;
-// Smallest encodings, so that a forged count fails before anything is read:
-// a role and an assignment; a channel name (two texts) and a unit.
-constexpr std::size_t min_assignment_size = 2;
-constexpr std::size_t min_channel_unit_size = 3;
 
 void write_assignment(Writer& out, const LabeledChannelAssignment& assignment) {
     out.variant(static_cast<std::uint32_t>(assignment.kind));
@@ -42,7 +38,7 @@ std::expected<LabeledChannelAssignment, std::string> read_assignment(Reader& in)
 }
 
 std::expected<LabeledAssignments, std::string> read_assignments(Reader& in) {
-    RECORDED_TRY(count, in.count(min_assignment_size));
+    RECORDED_TRY(count, in.length());
     LabeledAssignments assignments;
     for (std::uint64_t i = 0; i < count; ++i) {
         RECORDED_TRY(role, compact_binary::read_labeled_channel(in));
@@ -54,9 +50,9 @@ std::expected<LabeledAssignments, std::string> read_assignments(Reader& in) {
 
 std::expected<std::vector<std::pair<ChannelName, ConcreteUnit>>, std::string> read_channel_units(
     Reader& in) {
-    RECORDED_TRY(count, in.count(min_channel_unit_size));
+    RECORDED_TRY(count, in.length());
     std::vector<std::pair<ChannelName, ConcreteUnit>> units;
-    units.reserve(Reader::reserve_hint(count, sizeof(units[0])));
+    units.reserve(in.reserve_hint(count, sizeof(units[0])));
     for (std::uint64_t i = 0; i < count; ++i) {
         RECORDED_TRY(name, compact_binary::read_channel_name(in));
         RECORDED_TRY(unit, compact_binary::read_concrete_unit(in));

@@ -110,8 +110,8 @@ std::expected<TelemetryFileState, ChannelAssignmentError> assign(TelemetryFileSt
     }
     state.mandatory_channel_names = std::move(names);
     state.labeled_assignments = std::move(assignments);
-    state.distance_index =
-        DistanceIndex::over_channel(*distance_position, DistanceIndex::Keep::Last);
+    state.distance_index = DistanceIndex::over_complete_column(*distance_position, distance,
+                                                               DistanceIndex::Keep::Last);
     if (state.revision != UINT64_MAX) {
         ++state.revision;
     }

@@ -6,15 +6,36 @@
 namespace kelvanor::telemetry {
 namespace {
 
-// Bisection over the present samples of a non-decreasing column: rank of the
-// first present value that is not below `value` (or above it, when `strict`).
-std::uint64_t first_rank_where(const ChannelValues& column, double value, bool strict) {
-    const PresentSamples& present = column.present();
+// The present keys of a distance index in key order, by rank: the column's
+// own present samples, or the sorted entries of a column that needs them.
+class RankedKeys {
+  public:
+    RankedKeys(const DistanceIndex& index, const ChannelValues& column)
+        : column_(column), sorted_(index.sorted.get()) {}
+
+    std::uint64_t count() const {
+        return sorted_ != nullptr ? sorted_->size() : column_.present().count();
+    }
+    double key(std::uint64_t r) const {
+        return sorted_ != nullptr ? (*sorted_)[r].key : column_.float_at(sample(r));
+    }
+    std::uint64_t sample(std::uint64_t r) const {
+        return sorted_ != nullptr ? (*sorted_)[r].index : column_.present().select(r);
+    }
+
+  private:
+    const ChannelValues& column_;
+    const std::vector<IndexEntry>* sorted_;
+};
+
+// Bisection over the ranked keys: rank of the first key that is not below
+// `value` (or above it, when `strict`).
+std::uint64_t first_rank_where(const RankedKeys& keys, double value, bool strict) {
     std::uint64_t low = 0;
-    std::uint64_t high = present.count();
+    std::uint64_t high = keys.count();
     while (low < high) {
         const std::uint64_t mid = low + (high - low) / 2;
-        const double key = column.float_at(present.select(mid));
+        const double key = keys.key(mid);
         const bool before = strict ? !index_key_less(value, key) : index_key_less(key, value);
         if (before) {
             low = mid + 1;
@@ -25,25 +46,57 @@ std::uint64_t first_rank_where(const ChannelValues& column, double value, bool s
     return low;
 }
 
-// The sample an index keeps for the key held at rank r.
-std::uint64_t kept_sample(const ChannelValues& column, DistanceIndex::Keep keep, std::uint64_t r) {
-    const PresentSamples& present = column.present();
-    const double key = column.float_at(present.select(r));
+// The sample an index keeps for the key held at rank r: equal keys lie in
+// sample order, so the first or the last of their run.
+std::uint64_t kept_sample(const RankedKeys& keys, DistanceIndex::Keep keep, std::uint64_t r) {
+    const double key = keys.key(r);
     if (keep == DistanceIndex::Keep::First) {
-        return present.select(first_rank_where(column, key, false));
+        return keys.sample(first_rank_where(keys, key, false));
     }
-    return present.select(first_rank_where(column, key, true) - 1);
+    return keys.sample(first_rank_where(keys, key, true) - 1);
 }
 
-IndexEntry entry_at_rank(const ChannelValues& column, DistanceIndex::Keep keep, std::uint64_t r) {
-    return {column.float_at(column.present().select(r)), kept_sample(column, keep, r)};
+IndexEntry entry_at_rank(const RankedKeys& keys, DistanceIndex::Keep keep, std::uint64_t r) {
+    return {keys.key(r), kept_sample(keys, keep, r)};
 }
 
 bool is_usable(const ChannelValues& column) {
     return column.is_float() && !column.present().empty();
 }
 
+bool holds_nan(const ChannelValues& column) {
+    const std::span<const double> values = column.dense_floats();
+    for (const std::uint64_t i : column.present().indices()) {
+        if (std::isnan(values[i])) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A stable sort keeps the samples of one key in sample order.
+std::vector<IndexEntry> sorted_entries(const ChannelValues& column) {
+    std::vector<IndexEntry> entries;
+    entries.reserve(column.present().count());
+    for (const std::uint64_t i : column.present().indices()) {
+        entries.push_back({column.float_at(i), i});
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](const IndexEntry& a, const IndexEntry& b) {
+        return index_key_less(a.key, b.key);
+    });
+    return entries;
+}
+
 }  // namespace
+
+DistanceIndex DistanceIndex::over_complete_column(std::size_t position, const ChannelValues& column,
+                                                  Keep keep) {
+    DistanceIndex index = over_channel(position, keep);
+    if (column.is_float() && holds_nan(column)) {
+        index.sorted = std::make_shared<const std::vector<IndexEntry>>(sorted_entries(column));
+    }
+    return index;
+}
 
 bool index_key_less(double a, double b) {
     if (std::isnan(a)) {
@@ -55,51 +108,54 @@ bool index_key_less(double a, double b) {
     return a < b;
 }
 
-std::optional<IndexEntry> distance_index_at_or_above(const ChannelValues& column,
-                                                     DistanceIndex::Keep keep, double d) {
+std::optional<IndexEntry> distance_index_at_or_above(const DistanceIndex& index,
+                                                     const ChannelValues& column, double d) {
     if (!is_usable(column)) {
         return std::nullopt;
     }
-    const std::uint64_t r = first_rank_where(column, d, false);
-    if (r >= column.present().count()) {
+    const RankedKeys keys(index, column);
+    const std::uint64_t r = first_rank_where(keys, d, false);
+    if (r >= keys.count()) {
         return std::nullopt;
     }
-    return entry_at_rank(column, keep, r);
+    return entry_at_rank(keys, index.keep, r);
 }
 
-std::optional<IndexEntry> distance_index_below(const ChannelValues& column,
-                                               DistanceIndex::Keep keep, double d) {
+std::optional<IndexEntry> distance_index_below(const DistanceIndex& index,
+                                               const ChannelValues& column, double d) {
     if (!is_usable(column)) {
         return std::nullopt;
     }
-    const std::uint64_t r = first_rank_where(column, d, false);
+    const RankedKeys keys(index, column);
+    const std::uint64_t r = first_rank_where(keys, d, false);
     if (r == 0) {
         return std::nullopt;
     }
-    return entry_at_rank(column, keep, r - 1);
+    return entry_at_rank(keys, index.keep, r - 1);
 }
 
-std::optional<IndexEntry> distance_index_first_in(const ChannelValues& column,
-                                                  DistanceIndex::Keep keep, double low,
+std::optional<IndexEntry> distance_index_first_in(const DistanceIndex& index,
+                                                  const ChannelValues& column, double low,
                                                   double high) {
-    auto entry = distance_index_at_or_above(column, keep, low);
+    auto entry = distance_index_at_or_above(index, column, low);
     if (!entry || index_key_less(high, entry->key)) {
         return std::nullopt;
     }
     return entry;
 }
 
-std::optional<IndexEntry> distance_index_last_in(const ChannelValues& column,
-                                                 DistanceIndex::Keep keep, double low,
+std::optional<IndexEntry> distance_index_last_in(const DistanceIndex& index,
+                                                 const ChannelValues& column, double low,
                                                  double high) {
     if (!is_usable(column)) {
         return std::nullopt;
     }
-    const std::uint64_t r = first_rank_where(column, high, true);
+    const RankedKeys keys(index, column);
+    const std::uint64_t r = first_rank_where(keys, high, true);
     if (r == 0) {
         return std::nullopt;
     }
-    const IndexEntry entry = entry_at_rank(column, keep, r - 1);
+    const IndexEntry entry = entry_at_rank(keys, index.keep, r - 1);
     if (index_key_less(entry.key, low)) {
         return std::nullopt;
     }

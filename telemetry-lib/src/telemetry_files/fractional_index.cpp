@@ -168,15 +168,17 @@ std::optional<double> TelemetryFile::fractional_index_at_distance(double d) cons
         return std::nullopt;
     }
     const ChannelValues& column = (*state.channels)[*state.distance_index.channel].values;
-    const auto keep = state.distance_index.keep;
-    const auto above = distance_index_at_or_above(column, keep, d);
-    if (!above) {
+    const auto above = distance_index_at_or_above(state.distance_index, column, d);
+    // A not-a-number is the largest key a chosen distance channel can hold;
+    // no fraction lies between a number and it, so the distance is not found
+    // rather than handed to the fraction check as a broken invariant.
+    if (!above || std::isnan(above->key)) {
         return std::nullopt;
     }
     if (std::abs(above->key - d) < index_tolerance) {
         return static_cast<double>(above->index);
     }
-    const auto below = distance_index_below(column, keep, d);
+    const auto below = distance_index_below(state.distance_index, column, d);
     if (!below) {
         return std::nullopt;
     }

@@ -354,7 +354,7 @@ std::optional<double> TelemetryFile::indexed_distance_at_sample(std::uint64_t in
         return std::nullopt;
     }
     // The index maps the value to one sample; only that sample answers.
-    const auto entry = distance_index_at_or_above(*column, guard->distance_index.keep, *value);
+    const auto entry = distance_index_at_or_above(guard->distance_index, *column, *value);
     if (!entry || entry->index != index) {
         return std::nullopt;
     }
@@ -475,7 +475,7 @@ std::optional<std::uint64_t> TelemetryFile::first_sample_at_distance(double low,
     if (!column) {
         return std::nullopt;
     }
-    return index_of(distance_index_first_in(*column, guard->distance_index.keep, low, high));
+    return index_of(distance_index_first_in(guard->distance_index, *column, low, high));
 }
 
 std::optional<std::uint64_t> TelemetryFile::last_sample_at_distance(double low, double high) const {
@@ -485,7 +485,7 @@ std::optional<std::uint64_t> TelemetryFile::last_sample_at_distance(double low, 
     if (!column) {
         return std::nullopt;
     }
-    return index_of(distance_index_last_in(*column, guard->distance_index.keep, low, high));
+    return index_of(distance_index_last_in(guard->distance_index, *column, low, high));
 }
 
 std::optional<std::uint64_t> TelemetryFile::first_sample_at_time(double low, double high) const {

@@ -62,7 +62,7 @@ cb::Decoded<TrackRecord> read_record(cb::Reader& reader) {
     if (!point_count) {
         return std::unexpected(point_count.error());
     }
-    record.points.reserve(cb::Reader::reserve_hint(*point_count, sizeof(Point)));
+    record.points.reserve(reader.reserve_hint(*point_count, sizeof(Point)));
     for (std::uint64_t i = 0; i < *point_count; ++i) {
         auto p = read_point(reader);
         if (!p) {
@@ -74,7 +74,7 @@ cb::Decoded<TrackRecord> read_record(cb::Reader& reader) {
     if (!sector_count) {
         return std::unexpected(sector_count.error());
     }
-    record.sectors.reserve(cb::Reader::reserve_hint(*sector_count, sizeof(Sector)));
+    record.sectors.reserve(reader.reserve_hint(*sector_count, sizeof(Sector)));
     for (std::uint64_t i = 0; i < *sector_count; ++i) {
         auto name = reader.optional_text();
         if (!name) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 
 #include "telemetry-lib/util/little_endian.hpp"
 #include "telemetry-lib/util/utf8.hpp"
@@ -230,19 +229,6 @@ Decoded<std::uint64_t> Reader::length() {
     return u64();
 }
 
-Decoded<std::uint64_t> Reader::count(std::size_t min_element_size) {
-    const auto value = length();
-    if (!value)
-        return std::unexpected(value.error());
-    if (min_element_size == 0 || *value <= remaining() / min_element_size)
-        return *value;
-    // The bytes missing for the stated count, saturated where they overflow.
-    const std::uint64_t widest = std::numeric_limits<std::uint64_t>::max();
-    const std::uint64_t needed =
-        *value > widest / min_element_size ? widest : *value * min_element_size;
-    return std::unexpected(fault(FaultKind::UnexpectedEnd, needed - remaining()));
-}
-
 Decoded<std::vector<std::uint8_t>> Reader::raw(std::size_t size) {
     if (auto ok = charge(size); !ok)
         return std::unexpected(ok.error());
@@ -329,8 +315,9 @@ Decoded<std::optional<std::string>> Reader::optional_text() {
     return std::optional<std::string>(std::move(*value));
 }
 
-std::size_t Reader::reserve_hint(std::uint64_t count, std::size_t element_size) {
-    const std::size_t cap = reserve_cap_bytes / std::max<std::size_t>(element_size, 1);
+std::size_t Reader::reserve_hint(std::uint64_t count, std::size_t element_size) const {
+    const std::size_t cap =
+        std::min(reserve_cap_bytes / std::max<std::size_t>(element_size, 1), remaining());
     return static_cast<std::size_t>(std::min<std::uint64_t>(count, cap));
 }
 

@@ -138,8 +138,8 @@ Decoded<ChannelValues> read_column(Reader& in, std::uint64_t count, ReadElement 
                                    ChannelValues (*make)(std::vector<T>, PresentSamples)) {
     std::vector<T> dense;
     std::vector<std::uint64_t> words;
-    dense.reserve(Reader::reserve_hint(count, sizeof(T)));
-    words.reserve(Reader::reserve_hint(count / 64 + 1, sizeof(std::uint64_t)));
+    dense.reserve(in.reserve_hint(count, sizeof(T)));
+    words.reserve(in.reserve_hint(count / 64 + 1, sizeof(std::uint64_t)));
     for (std::uint64_t i = 0; i < count; ++i) {
         const auto present = in.optional_tag();
         if (!present)

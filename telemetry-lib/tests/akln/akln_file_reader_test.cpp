@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 
 #include "telemetry-lib/telemetry_files/akln/stream_header_binary.hpp"
 #include "telemetry-lib/util/compact_binary.hpp"
@@ -47,36 +48,40 @@ std::string write_file(const std::string& name, const std::vector<std::uint8_t>&
     return path;
 }
 
-std::vector<AklnChannel> schema() {
+std::vector<AklnChannel> schema(ChannelType distance_type = ChannelType::Float) {
     MandatoryChannelNames names = MandatoryChannelNames::for_system("akln");
     return {{names.speed(), CanonicalUnit::Speed, ChannelType::Float},
             {names.heading(), CanonicalUnit::Angle, ChannelType::Float},
             {names.latitude(), CanonicalUnit::Angle, ChannelType::Float},
             {names.longitude(), CanonicalUnit::Angle, ChannelType::Float},
-            {names.distance(), CanonicalUnit::Distance, ChannelType::Float},
+            {names.distance(), CanonicalUnit::Distance, distance_type},
             {ChannelName("akln", "gear"), CanonicalUnit::Count, ChannelType::Int},
             {ChannelName("akln", "where"), CanonicalUnit::None, ChannelType::Point}};
 }
 
-AklnStreamHeader stream_header() {
+AklnStreamHeader stream_header(const std::vector<AklnChannel>& channels = schema()) {
     AklnStreamHeader header;
     header.protocol = supported_protocol();
     header.start_time_microseconds = 1718460202000000;  // 2024-06-15 14:03:22 UTC
-    header.channels = schema();
+    header.channels = channels;
     header.metadata = {{"car", "A"}};
     header.schema_fingerprint = schema_fingerprint(header.mandatory_channel_names, header.channels);
     return header;
 }
 
-AklnSampleRow row(std::uint64_t id, double time, double distance) {
+AklnSampleRow row(std::uint64_t id, double time, AklnSampleValue distance) {
     return {id, 1, time, 0.5, {1.0, 2.0, 48.0, 11.0, distance, std::int64_t{3}, AklnPoint{1, 2}}};
+}
+
+AklnSampleRow row(std::uint64_t id, double time, double distance) {
+    return row(id, time, AklnSampleValue(distance));
 }
 
 // Frames back to back; each message gets the next sequence unless given.
 std::vector<std::uint8_t> recording(
-    const std::vector<std::pair<AklnMessage, std::uint64_t>>& frames) {
+    const std::vector<std::pair<AklnMessage, std::uint64_t>>& frames,
+    std::vector<AklnChannel> channels = schema()) {
     std::vector<std::uint8_t> bytes;
-    std::vector<AklnChannel> channels = schema();
     for (const auto& [message, sequence] : frames) {
         auto frame = encode_frame(message, sequence, &channels);
         EXPECT_TRUE(frame) << frame.error().text();
@@ -163,6 +168,51 @@ TEST(AklnFileReader, RefusesBrokenRecordings) {
               "Invalid data: Distance is not monotonically increasing"},
          }) {
         EXPECT_EQ(error_of(write_file(c.name + ".akln", c.bytes)), c.text) << c.name;
+    }
+}
+
+// A not-a-number distance is neither below nor above its neighbours, so every
+// check of order lets it pass, and the numbers after it may then undercut
+// those before it; they are still found by value.
+TEST(AklnFileReader, DistancesAcrossANotANumberAreFoundByValue) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<double> distances = {0, 20, nan, 6, 7, 8, 9};
+    std::vector<AklnSampleRow> rows;
+    for (std::size_t i = 0; i < distances.size(); ++i) {
+        rows.push_back(row(i + 1, static_cast<double>(i), distances[i]));
+    }
+    auto file = read_akln_file(
+        write_file("nan-distance.akln", recording({{stream_header(), 0}, {AklnSamples{rows}, 1}})));
+    ASSERT_TRUE(file) << file.error().text();
+    EXPECT_EQ(file->first_sample_at_distance(5, 100), 3u);
+    EXPECT_EQ(file->last_sample_at_distance(0, 100), 1u);
+    EXPECT_EQ(file->last_sample_at_distance(0, 8.5), 5u);
+    EXPECT_DOUBLE_EQ(file->fractional_index_at_distance(5).value_or(-1), 3 * 5.0 / 6.0);
+    // Above the largest number lies only the not-a-number.
+    EXPECT_EQ(file->fractional_index_at_distance(21), std::nullopt);
+}
+
+// An integer distance channel is held to the order of a floating one.
+TEST(AklnFileReader, IntegerDistancesMustNotDecrease) {
+    const std::vector<AklnChannel> channels = schema(ChannelType::Int);
+    struct Case {
+        const char* name;
+        AklnSampleValue second;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"rising", std::int64_t{6}, "read"},
+        {"repeated", std::int64_t{5}, "read"},
+        {"absent", std::monostate{}, "read"},
+        {"falling", std::int64_t{4}, "Invalid data: Distance is not monotonically increasing"},
+    };
+    for (const Case& c : cases) {
+        const AklnSamples samples{
+            {row(1, 0, AklnSampleValue(std::int64_t{5})), row(2, 1, c.second)}};
+        const std::string path =
+            write_file(std::string(c.name) + "-int-distance.akln",
+                       recording({{stream_header(channels), 0}, {samples, 1}}, channels));
+        EXPECT_EQ(error_of(path), c.text) << c.name;
     }
 }
 
@@ -329,8 +379,8 @@ TEST(AklnFileReader, ReadsOlderLayouts) {
 }
 
 // A header whose metadata announces a million entries and whose file ends
-// after three is refused as cut short: the count is held against the bytes
-// the file has before any room is made for the entries.
+// after three is refused as cut short, at the fourth entry; the room made for
+// the entries ahead is no more than the bytes the file has left.
 TEST(AklnFileReader, RefusesAnOlderHeaderCutShortAfterAForgedCount) {
     std::vector<std::uint8_t> bytes;
     compact_binary::Writer out(bytes);

@@ -9,6 +9,7 @@
 
 #include "recorded/recorded_fixture.hpp"
 #include "telemetry-lib/telemetry_files/akln/akln_frame.hpp"
+#include "telemetry-lib/util/compact_binary_records.hpp"
 
 namespace kelvanor::telemetry {
 namespace {
@@ -283,6 +284,43 @@ TEST(RecordedReceiver, OversizedRowChunksAreRefusedWhileDecoding) {
     RecordedEvents events;
     events.events.assign(9, testing::test_event(1));
     EXPECT_EQ(read_recorded_chunk(encode(events)).error(), "Invalid recorded event count.");
+}
+
+// A list is read element by element, so one that states more elements than
+// its chunk holds is refused where its bytes run out, whatever it states.
+TEST(RecordedReceiver, ListsCutShortAreRefusedWhereTheirBytesRunOut) {
+    const auto rows_stating = [](std::uint64_t rows) {
+        return [rows](compact_binary::Writer& out) {
+            out.variant(0);  // rows
+            out.u64(0);      // the first row
+            out.length(rows);
+            out.f64(0.0);
+            out.f64(1.0);
+        };
+    };
+    struct Case {
+        const char* name;
+        std::function<void(compact_binary::Writer&)> write;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"times within the rows a chunk carries", rows_stating(100),
+         "unexpected end of input: 8 more bytes needed"},
+        {"times beyond them", rows_stating(1000), "unexpected end of input: 8 more bytes needed"},
+        {"events beyond the eight a chunk carries",
+         [](compact_binary::Writer& out) {
+             out.variant(1);  // events
+             out.length(100);
+             compact_binary::write_telemetry_event(out, testing::test_event(1));
+         },
+         "unexpected end of input: 1 more bytes needed"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> bytes;
+        compact_binary::Writer out(bytes);
+        c.write(out);
+        EXPECT_EQ(read_recorded_chunk(bytes).error(), c.text) << c.name;
+    }
 }
 
 TEST(RecordedReceiver, ChunksRepeatedOutOfOrderOrDamagedKeepTheLastGoodState) {

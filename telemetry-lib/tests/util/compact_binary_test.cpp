@@ -110,32 +110,41 @@ TEST(CompactBinary, SixteenBitFieldsRefuseWiderMarkers) {
     EXPECT_EQ(Reader(one, Profile{1}).u16().error().kind, FaultKind::BudgetExceeded);
 }
 
-TEST(CompactBinary, CountsBeyondTheRestAreRefused) {
+// Elements are read one by one whatever their count says, so a count beyond
+// the rest of the bytes fails at the first element that is missing.
+TEST(CompactBinary, ACountBeyondTheRestFailsAtItsFirstMissingElement) {
+    const Bytes one = {0, 0, 0, 0, 0, 0, 0xF0, 0x3F};
     struct Case {
-        Bytes bytes;
-        std::size_t min_element_size;
-        bool accepted;
-        std::uint64_t missing;  // when refused
+        const char* name;
+        Bytes count;
+        std::size_t whole_elements;
+        std::size_t cut_element;  // bytes of the next element present
+        std::uint64_t missing;
     };
     const Case cases[] = {
-        {{3, 0, 0, 0, 0, 0, 0}, 2, true, 0},
-        {{3, 0, 0, 0, 0, 0}, 2, false, 1},
-        {{3, 0, 0, 0, 0}, 2, false, 2},
-        {{200}, 0, true, 0},  // elements that may take no bytes
-        {{0}, 8, true, 0},
-        {{0xFD, 0, 0, 0, 0, 0, 0, 0, 0x80}, 4, false, std::numeric_limits<std::uint64_t>::max()},
+        {"the last element absent", {3}, 2, 0, 1},
+        {"the last element cut", {3}, 2, 5, 4},
+        {"a forged count", {0xFD, 0, 0, 0, 0, 0, 0, 0, 0x80}, 1, 0, 1},
     };
     for (const Case& c : cases) {
-        Reader reader(c.bytes, Profile::unbounded());
-        const auto count = reader.count(c.min_element_size);
-        EXPECT_EQ(count.has_value(), c.accepted) << int(c.bytes[0]);
-        if (!count) {
-            EXPECT_EQ(count.error(), (DecodeFault{FaultKind::UnexpectedEnd, c.missing, 0, {}}));
+        Bytes bytes = {1};  // a float column
+        bytes.insert(bytes.end(), c.count.begin(), c.count.end());
+        for (std::size_t i = 0; i < c.whole_elements; ++i) {
+            bytes.push_back(1);
+            bytes.insert(bytes.end(), one.begin(), one.end());
         }
+        if (c.cut_element > 0) {
+            bytes.push_back(1);
+            bytes.insert(bytes.end(), one.begin(), one.begin() + (c.cut_element - 1));
+        }
+        Reader reader(bytes, Profile::unbounded());
+        EXPECT_EQ(read_channel_values(reader).error(),
+                  (DecodeFault{FaultKind::UnexpectedEnd, c.missing, 0, {}}))
+            << c.name;
     }
-    const Bytes bad_marker = {0xFE};
-    EXPECT_EQ(Reader(bad_marker, Profile::unbounded()).count(1).error().kind,
-              FaultKind::InvalidIntegerMarker);
+    const Bytes bad_marker = {1, 0xFE};
+    Reader bad_reader(bad_marker, Profile::unbounded());
+    EXPECT_EQ(read_channel_values(bad_reader).error().kind, FaultKind::InvalidIntegerMarker);
 }
 
 TEST(CompactBinary, FixedWidthAndTaggedValues) {
@@ -219,9 +228,27 @@ TEST(CompactBinary, BudgetCountsNominalSizes) {
     EXPECT_TRUE(reader.text());
 }
 
-TEST(CompactBinary, ReserveHintIsCapped) {
-    EXPECT_EQ(Reader::reserve_hint(10, 8), 10u);
-    EXPECT_EQ(Reader::reserve_hint(std::uint64_t{1} << 60, 8), 131072u);
+// Every element takes a byte at least, so no more are reserved than the bytes
+// left could hold, and never more than 1 MiB worth.
+TEST(CompactBinary, ReserveHintIsCappedByTheBytesLeftAndAMebibyte) {
+    struct Case {
+        const char* name;
+        std::size_t bytes_left;
+        std::uint64_t count;
+        std::size_t element_size;
+        std::size_t hint;
+    };
+    const Case cases[] = {
+        {"the count", 100, 10, 8, 10},
+        {"the bytes left", 20, std::uint64_t{1} << 60, 8, 20},
+        {"nothing left", 0, 10, 8, 0},
+        {"a mebibyte of elements", 2 << 20, std::uint64_t{1} << 60, 8, 131072},
+    };
+    for (const Case& c : cases) {
+        const Bytes bytes(c.bytes_left, 0);
+        EXPECT_EQ(Reader(bytes, Profile::unbounded()).reserve_hint(c.count, c.element_size), c.hint)
+            << c.name;
+    }
 }
 
 TEST(CompactBinaryRecords, TelemetryEventLayout) {

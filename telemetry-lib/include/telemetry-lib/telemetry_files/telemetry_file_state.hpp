@@ -42,7 +42,9 @@ using Metadata = std::map<std::string, std::string>;
 //  4. channel names are unique;
 //  5. every name in `mandatory_channel_names` names a channel, and the
 //     channels of the five mandatory roles are Float;
-//  6. present distance values never decrease (the distance index relies on it);
+//  6. present distance values never decrease (the distance index relies on it),
+//     except around a not-a-number, which a chosen distance channel or an akln
+//     recording may hold; the index of such a column carries its keys sorted;
 //  7. the time index is `timestamps` itself (ties map to the last sample);
 //  8. every discontinuity is below the sample count.
 struct TelemetryFileState {

@@ -103,12 +103,10 @@ class Reader {
     Decoded<std::int64_t> i64();
     Decoded<double> f64();
     Decoded<bool> boolean();
+    // A length, or a sequence's element count. Nothing is looked ahead: the
+    // elements of a forged count fail as they are read, at the end of the
+    // buffer.
     Decoded<std::uint64_t> length();
-    // A sequence's element count, refused as an unexpected end when the rest
-    // of the buffer cannot hold that many elements of at least
-    // `min_element_size` bytes, so that a forged count fails before any element
-    // is read.
-    Decoded<std::uint64_t> count(std::size_t min_element_size);
     Decoded<std::string> text();
     Decoded<std::vector<std::uint8_t>> bytes();
     // True when a value follows.
@@ -123,8 +121,9 @@ class Reader {
     Decoded<std::optional<std::string>> optional_text();
 
     // Room to reserve ahead for a sequence: the stated count, capped at 1 MiB
-    // worth of elements, so that a forged count costs no memory by itself.
-    static std::size_t reserve_hint(std::uint64_t count, std::size_t element_size);
+    // worth of elements and at the bytes left (every element takes one at
+    // least), so that a forged count costs no memory by itself.
+    std::size_t reserve_hint(std::uint64_t count, std::size_t element_size) const;
 
     // Starts the budget over for the next top-level value.
     void start_value() { spent_ = 0; }

@@ -54,9 +54,11 @@ std::expected<void, std::string> append_sample(const TelemetryFile& file, double
     if (auto distance = state.channel_index(state.mandatory_channel_names.distance())) {
         const Cell& cell = cells[*distance];
         const ChannelValues& column = channels[*distance].values;
-        if (cell.present && column.is_float()) {
+        // An integer distance channel keeps the same order, compared as numbers.
+        if (cell.present) {
             double value = cell.is_float ? cell.float_value : static_cast<double>(cell.int_value);
-            if (auto last = column.present().last(); last && value < column.float_at(*last)) {
+            if (auto last = column.present().last();
+                last && value < *column.value_as_float(*last)) {
                 return std::unexpected("Distance is not monotonically increasing");
             }
         }
@@ -149,6 +151,19 @@ std::optional<DateTime> start_from_microseconds(std::int64_t microseconds) {
     return start;
 }
 
+// A not-a-number distance passes every order check, so the numbers after it
+// may undercut those before it; once the recording is read whole, such a
+// column is indexed by value.
+void index_recorded_distances(const TelemetryFile& file) {
+    auto guard = file.storage().write();
+    TelemetryFileState& state = guard.state();
+    const std::optional<std::size_t> position = state.distance_index.channel;
+    if (position && *position < state.channels->size()) {
+        state.distance_index = DistanceIndex::over_complete_column(
+            *position, (*state.channels)[*position].values, state.distance_index.keep);
+    }
+}
+
 }  // namespace
 
 std::expected<void, std::string> read_legacy_akln_data(const TelemetryFile& file,
@@ -237,6 +252,7 @@ std::expected<TelemetryFile, AklnFileError> read_akln_file(const std::string& pa
             return std::unexpected(AklnFileError::invalid_data(applied.error()));
         }
     }
+    index_recorded_distances(file);
     for (const SkippedBytes& skipped : reader->skipped()) {
         module_logger(akln_log_target)
             ->warn("{}: skipped damaged recording bytes {}..{}", path, skipped.start, skipped.end);

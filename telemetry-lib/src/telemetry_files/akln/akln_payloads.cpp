@@ -147,8 +147,8 @@ std::expected<ProducerLapTiming, std::string> read_lap(Reader& in) {
     lap.end = end;
     AKLN_TRY(time, read_optional_unsigned(in));
     lap.lap_time_microseconds = time;
-    AKLN_READ(count, in.count(4));
-    lap.sectors.reserve(count);
+    AKLN_READ(count, in.length());
+    lap.sectors.reserve(in.reserve_hint(count, sizeof(ProducerSectorTiming)));
     for (std::uint64_t i = 0; i < count; ++i) {
         AKLN_TRY(sector, read_sector(in));
         lap.sectors.push_back(std::move(sector));
@@ -157,9 +157,9 @@ std::expected<ProducerLapTiming, std::string> read_lap(Reader& in) {
 }
 
 std::expected<std::vector<ProducerLapTiming>, std::string> read_laps(Reader& in) {
-    AKLN_READ(count, in.count(20));
+    AKLN_READ(count, in.length());
     std::vector<ProducerLapTiming> laps;
-    laps.reserve(count);
+    laps.reserve(in.reserve_hint(count, sizeof(ProducerLapTiming)));
     for (std::uint64_t i = 0; i < count; ++i) {
         AKLN_TRY(lap, read_lap(in));
         laps.push_back(std::move(lap));
@@ -239,9 +239,9 @@ std::expected<AklnMessage, std::string> read_message(std::uint8_t kind, Reader& 
             return AklnMessage(end);
         }
         default: {
-            AKLN_READ(count, in.count(12));
+            AKLN_READ(count, in.length());
             AklnEvents events;
-            events.events.reserve(count);
+            events.events.reserve(in.reserve_hint(count, sizeof(TelemetryEvent)));
             for (std::uint64_t i = 0; i < count; ++i) {
                 AKLN_TRY(event, read_event(in));
                 events.events.push_back(std::move(event));
@@ -298,9 +298,9 @@ std::expected<AklnChannel, std::string> read_channel(Reader& in) {
 }
 
 std::expected<std::vector<AklnChannel>, std::string> read_channels(Reader& in) {
-    AKLN_READ(count, in.count(4));
+    AKLN_READ(count, in.length());
     std::vector<AklnChannel> channels;
-    channels.reserve(Reader::reserve_hint(count, sizeof(AklnChannel)));
+    channels.reserve(in.reserve_hint(count, sizeof(AklnChannel)));
     for (std::uint64_t i = 0; i < count; ++i) {
         AKLN_TRY(channel, read_channel(in));
         channels.push_back(std::move(channel));

@@ -10,11 +10,6 @@ namespace {
 
 constexpr std::uint32_t channel_type_count = 3;
 constexpr std::uint32_t telemetry_source_count = 7;
-// The smallest encodings, which bound how many elements the rest of a buffer
-// can hold: a channel is two empty texts and two indices, a metadata entry two
-// empty texts.
-constexpr std::size_t min_channel_bytes = 4;
-constexpr std::size_t min_metadata_entry_bytes = 2;
 // The slots the current role names add after the older form's ten.
 constexpr std::array newer_roles{LabeledChannel::Rpm, LabeledChannel::LongitudinalG,
                                  LabeledChannel::LateralG, LabeledChannel::YawRate,
@@ -66,9 +61,9 @@ Decoded<std::optional<AklnPoint>> read_optional_point(Reader& in) {
 }
 
 Decoded<std::vector<AklnChannel>> read_channels(Reader& in) {
-    HEADER_TRY(count, in.count(min_channel_bytes));
+    HEADER_TRY(count, in.length());
     std::vector<AklnChannel> channels;
-    channels.reserve(Reader::reserve_hint(count, sizeof(AklnChannel)));
+    channels.reserve(in.reserve_hint(count, sizeof(AklnChannel)));
     for (std::uint64_t i = 0; i < count; ++i) {
         HEADER_TRY(channel, read_akln_channel(in));
         channels.push_back(std::move(channel));
@@ -133,9 +128,9 @@ void write_metadata(Writer& out, const AklnMetadata& metadata) {
 }
 
 Decoded<AklnMetadata> read_metadata(Reader& in) {
-    HEADER_TRY(count, in.count(min_metadata_entry_bytes));
+    HEADER_TRY(count, in.length());
     AklnMetadata metadata;
-    metadata.reserve(Reader::reserve_hint(count, sizeof(AklnMetadata::value_type)));
+    metadata.reserve(in.reserve_hint(count, sizeof(AklnMetadata::value_type)));
     for (std::uint64_t i = 0; i < count; ++i) {
         HEADER_TRY(key, in.text());
         HEADER_TRY(value, in.text());

@@ -248,25 +248,15 @@ void add_standard_channels(NativeContent& content,
 
 namespace cb = compact_binary;
 
-// The fewest bytes an element of each list of the legacy record takes, which
-// a stated count is checked against before it sizes anything: a presence tag;
-// a time; a name, a unit tag, a kind and a value count; a key and a value.
-namespace legacy_min_bytes {
-constexpr std::size_t optional_element = 1;
-constexpr std::size_t time = 8;
-constexpr std::size_t channel = 4;
-constexpr std::size_t metadata_entry = 2;
-}  // namespace legacy_min_bytes
-
 template <typename T, typename F>
 cb::Decoded<std::vector<std::optional<T>>> read_optional_sequence(cb::Reader& reader,
                                                                   F read_value) {
-    auto count = reader.count(legacy_min_bytes::optional_element);
+    auto count = reader.length();
     if (!count) {
         return std::unexpected(count.error());
     }
     std::vector<std::optional<T>> out;
-    out.reserve(cb::Reader::reserve_hint(*count, sizeof(std::optional<T>)));
+    out.reserve(reader.reserve_hint(*count, sizeof(std::optional<T>)));
     for (std::uint64_t i = 0; i < *count; ++i) {
         auto present = reader.optional_tag();
         if (!present) {
@@ -319,14 +309,14 @@ Read<NativeContent> decode_legacy_record(cb::Reader& reader) {
     CB_TRY(positions, read_optional_sequence<Point>(reader, read_cb_point));
     CB_TRY(speed, read_optional_floats(reader));
     CB_TRY(heading, read_optional_floats(reader));
-    CB_TRY(time_count, reader.count(legacy_min_bytes::time));
-    content.timestamps.reserve(cb::Reader::reserve_hint(*time_count, 8));
+    CB_TRY(time_count, reader.length());
+    content.timestamps.reserve(reader.reserve_hint(*time_count, 8));
     for (std::uint64_t i = 0; i < *time_count; ++i) {
         CB_TRY(t, reader.f64());
         content.timestamps.push_back(*t);
     }
     CB_TRY(distance, read_optional_floats(reader));
-    CB_TRY(channel_count, reader.count(legacy_min_bytes::channel));
+    CB_TRY(channel_count, reader.length());
     for (std::uint64_t i = 0; i < *channel_count; ++i) {
         CB_TRY(name, reader.text());
         CB_TRY(unit, reader.optional_text());
@@ -355,7 +345,7 @@ Read<NativeContent> decode_legacy_record(cb::Reader& reader) {
         CB_TRY(video, read_optional_floats(reader));
         content.video_times = std::move(*video);
     }
-    CB_TRY(metadata_count, reader.count(legacy_min_bytes::metadata_entry));
+    CB_TRY(metadata_count, reader.length());
     for (std::uint64_t i = 0; i < *metadata_count; ++i) {
         CB_TRY(key, reader.text());
         CB_TRY(value, reader.text());
