@@ -39,9 +39,6 @@ Json definition_json(const HeldTrackDefinition& held) {
 
 WorkspaceDocument::WorkspaceDocument(Json whole) : rest_(std::move(whole)) {}
 
-WorkspaceDocument::WorkspaceDocument(Json rest, std::vector<Page> pages)
-    : WorkspaceDocument(std::move(rest), std::optional(std::move(pages)), std::monostate{}) {}
-
 WorkspaceDocument::WorkspaceDocument(Json rest, std::optional<std::vector<Page>> pages,
                                      HeldTrackDefinition track_definition)
     : rest_(std::move(rest)),

@@ -178,7 +178,8 @@ TEST(WorkspaceWriter, ADocumentWithItsPagesHeldApartIsWrittenAndReadAsTheWholeDo
     };
     const Case cases[] = {{"four pages", pages, whole}, {"no pages", {}, rest}};
     for (const Case& c : cases) {
-        const auto apart = std::make_shared<const WorkspaceDocument>(rest, c.pages);
+        const auto apart = std::make_shared<const WorkspaceDocument>(rest, std::optional(c.pages),
+                                                                     std::monostate{});
         EXPECT_EQ(apart->whole(), c.whole) << c.name;
         EXPECT_EQ(apart->text(), telemetry::json::write_json(c.whole)) << c.name;
         testing::TemporaryFolder folder;

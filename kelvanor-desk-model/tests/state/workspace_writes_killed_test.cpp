@@ -84,7 +84,8 @@ SharedWorkspaceDocument held_apart(Json document) {
                                                          std::vector<PageForm::Row>{}));
     }
     document["layout"]["pages"] = Json::array();
-    return std::make_shared<const WorkspaceDocument>(std::move(document), std::move(pages));
+    return std::make_shared<const WorkspaceDocument>(
+        std::move(document), std::optional(std::move(pages)), std::monostate{});
 }
 
 void send_round(WorkspaceWriter& writer, long round) {

@@ -84,11 +84,6 @@ spdlog::logger& vbo_log() {
     return *logger;
 }
 
-spdlog::logger& native_log() {
-    static const std::shared_ptr<spdlog::logger> logger = module_logger(native_log_target);
-    return *logger;
-}
-
 spdlog::logger& track_log() {
     static const std::shared_ptr<spdlog::logger> logger = module_logger(track_log_target);
     return *logger;

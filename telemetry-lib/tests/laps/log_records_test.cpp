@@ -54,14 +54,12 @@ class LogRecords : public ::testing::Test {
         set_module_log_sinks({sink_});
         laps_log().set_level(spdlog::level::trace);
         vbo_log().set_level(spdlog::level::trace);
-        native_log().set_level(spdlog::level::trace);
         track_log().set_level(spdlog::level::trace);
     }
     void TearDown() override {
         set_module_log_sinks({});
         laps_log().set_level(spdlog::level::info);
         vbo_log().set_level(spdlog::level::info);
-        native_log().set_level(spdlog::level::info);
         track_log().set_level(spdlog::level::info);
     }
 

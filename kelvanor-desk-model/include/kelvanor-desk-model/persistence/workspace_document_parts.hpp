@@ -39,11 +39,10 @@ class WorkspaceDocument {
 
     // A document held whole: read from a file, or made without page views.
     explicit WorkspaceDocument(application::Json whole);
-    // A document whose layout's pages are held apart: `rest` is the document with an empty
-    // "pages" array in its "layout" object, and `pages` are the pages in their order.
-    WorkspaceDocument(application::Json rest, std::vector<Page> pages);
-    // The same with the pages held apart only when given, and the track's definition held apart
-    // when there is one: `rest`'s "track" object then holds a stand-in "definition" in its place.
+    // A document whose layout's pages are held apart when given: `rest` is the document with an
+    // empty "pages" array in its "layout" object, and `pages` are the pages in their order. The
+    // track's definition is held apart when there is one: `rest`'s "track" object then holds a
+    // stand-in "definition" in its place.
     WorkspaceDocument(application::Json rest, std::optional<std::vector<Page>> pages,
                       HeldTrackDefinition track_definition);
 

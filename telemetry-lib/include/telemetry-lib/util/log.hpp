@@ -17,7 +17,6 @@ namespace kelvanor::telemetry {
 inline constexpr std::string_view laps_log_target = "telemetry_lib::laps";
 inline constexpr std::string_view vbo_log_target = "telemetry_lib::importers::vbo";
 inline constexpr std::string_view akln_log_target = "telemetry_lib::importers::akln";
-inline constexpr std::string_view native_log_target = "telemetry_lib::kln";
 inline constexpr std::string_view track_log_target = "telemetry_lib::track";
 
 // The logger of one module target. Created on first use and registered with
@@ -35,7 +34,6 @@ void set_module_log_sinks(std::vector<spdlog::sink_ptr> sinks);
 // The module loggers, looked up once: cheap enough to call per record.
 spdlog::logger& laps_log();
 spdlog::logger& vbo_log();
-spdlog::logger& native_log();
 spdlog::logger& track_log();
 
 }  // namespace kelvanor::telemetry
