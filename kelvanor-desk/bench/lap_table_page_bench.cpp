@@ -17,6 +17,7 @@
 #include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/page/page_actions.hpp"
+#include "kelvanor-desk/page/page_gate.hpp"
 #include "kelvanor-desk/page/preconfigured_pages.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/widgets/table/table_view.hpp"
@@ -58,6 +59,9 @@ wr::PersistedTableWidget all_laps_table() {
 struct PageHost {
     kui::Entity<TelemetryPage> page;
     kui::AnyElement render(kui::Window&, kui::Context<PageHost>&) {
+        // The host shows its page as the main window does: the traces of a page not shown
+        // skip their refreshes, and the table would never fill.
+        (void)page_gate_set_active(page.id());
         return kui::into_any(kui::div().size_full().child(kui::to_any_view(page)));
     }
 };
