@@ -16,6 +16,7 @@
 #include "orsolt-ui/theme/theme.hpp"
 #include "orsolt-ui/theme/theme_entries.hpp"
 #include "orsolt-ui/tooltip/tooltip.hpp"
+#include "telemetry-lib/laps/lap_distances.hpp"
 #include "ui-framework/app.hpp"
 #include "ui-framework/canvas.hpp"
 #include "ui-framework/div.hpp"
@@ -45,11 +46,25 @@ std::optional<double> lap_time_at(const telemetry::LapView& lap, CursorAxis axis
     return position ? lap.time_at(*position) : std::nullopt;
 }
 
+// The lap's value on the axis at a lap time. A recorded lap's distance there is its outing's
+// recorded distance less the one at the lap's start.
+std::optional<double> lap_value_at_time(const telemetry::LapView& lap, CursorAxis axis,
+                                        double lap_time) {
+    const auto* recorded = dynamic_cast<const telemetry::Lap*>(&lap);
+    if (recorded && axis == CursorAxis::distance) {
+        const double times[] = {lap_time};
+        const telemetry::LapDistance read =
+            telemetry::lap_distances_at(*recorded, times, {true})[0];
+        return read.valid ? std::optional(read.distance) : std::nullopt;
+    }
+    const auto position = lap.position_at(telemetry::LapAxis::Time, lap_time);
+    return position ? lap_value_on(lap, axis, *position) : std::nullopt;
+}
+
 // The event's x in the lane, or none when the lap cannot place it on the axis.
 std::optional<double> marker_x(const MarkerLayoutRequest& request, const LaneLap& item,
                                double lap_time) {
-    const auto position = item.lap->position_at(telemetry::LapAxis::Time, lap_time);
-    const auto value = position ? lap_value_on(*item.lap, request.axis, *position) : std::nullopt;
+    const auto value = lap_value_at_time(*item.lap, request.axis, lap_time);
     if (!value)
         return std::nullopt;
     const auto [start, end] = request.range;

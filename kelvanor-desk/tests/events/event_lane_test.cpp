@@ -63,6 +63,39 @@ TEST(EventLane, EventsOfOneBucketShareAMarkerAtTheFirstOnesX) {
     EXPECT_NEAR(markers[2].x, 200.5, 1e-3);
 }
 
+// On the distance axis an event sits at the distance its lap had covered by the event's time,
+// counted from the lap's start and moved by the lap's alignment shift.
+TEST(EventLane, OnTheDistanceAxisAnEventSitsAtTheDistanceItsLapCoveredByThen) {
+    struct Case {
+        const char* what;
+        double lap_start_s;  // on the outing's clock, a whole sample
+        double event_s;
+        double shift_m;
+        double x;
+    };
+    const std::vector<Case> cases = {
+        {"on a sample", 0, 10, 0, 100},
+        {"between samples", 0, 35.25, 0, 352.5},
+        {"shifted", 0, 10, 50, 150},
+        {"a lap starting later", 20, 30, 0, 100},
+    };
+    for (const Case& c : cases) {
+        auto made = request({event("a", c.event_s)});
+        auto lap = std::make_shared<telemetry::Lap>(*testing::straight_lap(121));
+        lap->start = c.lap_start_s;
+        lap->end = c.lap_start_s + 100;
+        made.laps.front().lap = lap;
+        made.laps.front().segments = {
+            {.outing = 1, .start = c.lap_start_s, .end = lap->end, .offset = -c.lap_start_s}};
+        made.laps.front().shift = c.shift_m;
+        made.axis = CursorAxis::distance;
+        made.range = {0, 1000};
+        const auto markers = layout_event_markers(made);
+        ASSERT_EQ(markers.size(), 1u) << c.what;
+        EXPECT_NEAR(markers[0].x, c.x, 1e-3) << c.what;
+    }
+}
+
 std::vector<std::pair<std::string, bool>> listed(const EventMarker& marker) {
     std::vector<std::pair<std::string, bool>> rows;
     for (const EventRow& row : *marker.cluster)

@@ -329,10 +329,11 @@ std::optional<AxisValue> Lap::exact_axis_value_at(LapAxis axis, double position)
     if (!projection || !projection->has_read_samples()) {
         return std::nullopt;
     }
-    // Only a sample the projection actually placed has an exact track distance.
+    // Only a sample the projection actually placed has an exact track distance: its entry's key
+    // is the sample's lap position, computed as the position of a whole sample is.
     const SharedEntryLog& forward = projection->forward;
-    const std::size_t i = forward.lower_bound(position - 1e-9);
-    if (i >= forward.size() || std::abs(forward[i].key - position) > 1e-9 ||
+    const std::size_t i = forward.lower_bound(position);
+    if (i >= forward.size() || forward[i].key != position ||
         forward[i].key > projection->last_read_position() + 1e-9) {
         return std::nullopt;
     }

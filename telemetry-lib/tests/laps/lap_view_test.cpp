@@ -60,6 +60,33 @@ TEST(LapView, PositionsAreAcceptedWithinTheToleranceAndClamped) {
     EXPECT_DOUBLE_EQ(at_start->index, lap.start);
 }
 
+// Exact axis values sit on whole samples: a distance within 1e-6 of one reads that sample's,
+// while a track distance needs the very position the projection placed the sample at.
+TEST(LapView, ExactAxisValuesSitOnWholeSamples) {
+    const Outing outing = clean_outing();
+    const Lap& lap = *outing.laps[1];
+    const double sample = std::ceil(lap.start) - lap.start + 40;  // a whole sample's position
+    struct Case {
+        const char* what;
+        double position;
+        bool distance;
+        bool track_distance;
+    };
+    const std::vector<Case> cases = {
+        {"on the sample", sample, true, true},
+        {"a billionth of a sample past it", sample + 5e-10, true, false},
+        {"between samples", sample + 0.5, false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(lap.exact_axis_value_at(LapAxis::Distance, c.position).has_value(), c.distance)
+            << c.what;
+        const auto track = lap.exact_axis_value_at(LapAxis::TrackDistance, c.position);
+        ASSERT_EQ(track.has_value(), c.track_distance) << c.what;
+        if (track)
+            EXPECT_EQ(track->value, lap.track_distance_at(c.position)) << c.what;
+    }
+}
+
 TEST(LapView, TimeAndDistanceRoundTripThroughPositions) {
     const Outing outing = clean_outing();
     const Lap& lap = *outing.laps[1];

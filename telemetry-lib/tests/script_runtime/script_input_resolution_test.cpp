@@ -66,7 +66,7 @@ TEST(ChannelInputResolution, RefusalsInTheirOrder) {
          nullptr, "Channel is unavailable in this outing"},
         {"recorded by an ambiguous name",
          channel_input(std::nullopt, ChannelDefault{ChannelDefault::Recorded{"Dup", std::nullopt}}),
-         nullptr, "Channel 'Dup' is recorded by more than one system; declare its system"},
+         nullptr, "Recorded channel 'Dup' is ambiguous; specify its system"},
         {"number input", number_input({}), &brake, "This input is not a channel"},
     };
     for (const auto& c : cases) {

@@ -8,6 +8,7 @@
 #include "telemetry-lib/execution_clock.hpp"
 #include "telemetry-lib/scripting/channels/channel_evaluation.hpp"
 #include "telemetry-lib/scripting/execution/script_evaluation.hpp"
+#include "telemetry-lib/scripting/execution/sparse_output_channel.hpp"
 #include "telemetry-lib/scripting/session/output_placement.hpp"
 #include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
 #include "telemetry_files/small_files.hpp"
@@ -172,9 +173,22 @@ return { name = 'm', inputs = { { name = 'c', kind = 'channel', optional = true 
     EXPECT_EQ(std::get<std::optional<double>>(RunOutputCursor(**optional).at(1)), 7.0);
 }
 
+// A run over a captured input range, as previews and isolated runs are: its
+// outputs are kept one per sample.
+std::expected<std::shared_ptr<const OutingRunOutput>, ScriptError> execute_captured(
+    const OutingRunRequest& request, const OutingView& view) {
+    auto run = ScriptRun::prepare(request, no_cancel());
+    if (!run)
+        return std::unexpected(run.error());
+    const PreviewLimits captured{std::chrono::steady_clock::now() + std::chrono::hours(1), 1 << 20};
+    return run->execute(view, true, std::nullopt, captured);
+}
+
 // An output lands on the sample at its time read as the outing's fractional
 // sample position: within 1e-6 of a sample, or less than a millionth of a step
-// after one, but never in the break before a discontinuity.
+// after one, but never in the break before a discontinuity. A captured run
+// keeps it in that sample's slot; any other run accepts and refuses the same
+// times.
 TEST(OutingRun, OutputsLandOnTheSampleTheirFractionalPositionNames) {
     TelemetryFile file = build(samples_with({0.0, 0.01, 0.02, 0.03, 0.04}));
     file.set_discontinuities_from_flags(telemetry::testing::cut_flags(file.sample_count(), {3}));
@@ -200,21 +214,87 @@ TEST(OutingRun, OutputsLandOnTheSampleTheirFractionalPositionNames) {
                       "return { name = 'm', on_sample = function() end, on_end = function(s, c, "
                       "emit) emit({ timestamp = %.17g, value = 1 }) end }",
                       c.timestamp);
-        auto output = execute_script_on_outing(request_of(source), view, no_cancel());
-        if (!c.row) {
-            EXPECT_FALSE(output) << c.timestamp;
-            if (!output) {
-                EXPECT_EQ(output.error().fmt(),
-                          "invalid script: Math output must use an input sample timestamp")
-                    << c.timestamp;
+        for (bool captured : {true, false}) {
+            auto output = captured
+                              ? execute_captured(request_of(source), view)
+                              : execute_script_on_outing(request_of(source), view, no_cancel());
+            if (!c.row) {
+                EXPECT_FALSE(output) << c.timestamp;
+                if (!output) {
+                    EXPECT_EQ(output.error().fmt(),
+                              "invalid script: Math output must use an input sample timestamp")
+                        << c.timestamp;
+                }
+                continue;
             }
-            continue;
+            EXPECT_TRUE(output) << c.timestamp << ": " << output.error().fmt();
+            for (std::size_t row = 0; output && captured && row < file.sample_count(); ++row)
+                EXPECT_EQ((*output)->slots.value(row),
+                          row == *c.row ? std::optional(1.0) : std::nullopt)
+                    << c.timestamp << " row " << row;
         }
-        EXPECT_TRUE(output) << c.timestamp << ": " << output.error().fmt();
-        for (std::size_t row = 0; output && row < file.sample_count(); ++row)
-            EXPECT_EQ((*output)->slots.value(row),
-                      row == *c.row ? std::optional(1.0) : std::nullopt)
-                << c.timestamp << " row " << row;
+    }
+}
+
+// A run without a captured range keys its outputs by their exact timestamps:
+// two outputs on one sample at different times are both kept, the one at the
+// sample's own time is the sample's value, and only an equal timestamp is
+// refused. A captured run refuses a second output on a sample however near.
+TEST(OutingRun, OutputsAreKeyedByTheirExactTimestampUnlessTheRangeIsCaptured) {
+    TelemetryFile file = build(samples_with({0, 1, 2}));
+    FileOutingView view(file);
+    const std::string kept = "invalid script: Math output was already emitted for this timestamp";
+    struct Case {
+        const char* what;
+        const char* emits;  // in on_sample, with t = sample.time
+        std::string plain;  // error of a plain run; empty: it succeeds
+        std::string captured;
+        std::vector<std::optional<double>> values;  // a plain run's, at each sample's time
+    };
+    const std::vector<Case> cases = {
+        {"just before, then at the sample",
+         "emit({ timestamp = t - 5e-7, value = 1 }) emit({ timestamp = t, value = 2 })",
+         "",
+         kept,
+         {2, 2, 2}},
+        {"at the sample, then just before",
+         "emit({ timestamp = t, value = 2 }) emit({ timestamp = t - 5e-7, value = 1 })",
+         "",
+         kept,
+         {2, 2, 2}},
+        {"twice at the sample",
+         "emit({ timestamp = t, value = 2 }) emit({ timestamp = t })",
+         kept,
+         kept,
+         {}},
+        {"twice just before",
+         "emit({ timestamp = t - 5e-7, value = 1 }) emit({ timestamp = t - 5e-7 })",
+         kept,
+         kept,
+         {}},
+    };
+    for (const Case& c : cases) {
+        const std::string source =
+            std::string(
+                "return { name = 'm', on_sample = function(s, sample, emit) local t = "
+                "sample.time ") +
+            c.emits + " end }";
+        auto captured = execute_captured(request_of(source), view);
+        EXPECT_EQ(captured ? std::string() : captured.error().fmt(), c.captured) << c.what;
+        auto plain = execute_script_on_outing(request_of(source), view, no_cancel());
+        EXPECT_EQ(plain ? std::string() : plain.error().fmt(), c.plain) << c.what;
+        if (!plain)
+            continue;
+        std::vector<std::optional<double>> values;
+        RunOutputCursor cursor(**plain);
+        for (double t : view.times())
+            values.push_back(std::get<std::optional<double>>(cursor.at(t)));
+        EXPECT_EQ(values, c.values) << c.what;
+        // Both outputs of every sample are kept, each at its own time.
+        SparseOutputChannel sparse(**plain);
+        EXPECT_EQ(std::vector<double>(sparse.times().begin(), sparse.times().end()),
+                  (std::vector<double>{-5e-7, 0, 1 - 5e-7, 1, 2 - 5e-7, 2}))
+            << c.what;
     }
 }
 

@@ -49,6 +49,32 @@ TEST(ScriptValidation, CompileAndMetaStages) {
     EXPECT_EQ(plain.summary->unit_kind, CanonicalUnit::Custom);
 }
 
+// Blank is judged by Unicode's white space: a description or unit of only
+// no-break or ideographic spaces declares nothing.
+TEST(ScriptValidation, ADescriptionOrUnitOfUnicodeSpacesIsBlank) {
+    struct Case {
+        const char* what;
+        const char* blank;  // UTF-8
+    };
+    const std::vector<Case> cases = {
+        {"ascii blanks", " \t "},
+        {"no-break space", "\u00A0"},
+        {"ideographic space", "\u3000\u3000"},
+        {"mixed", " \u00A0\u2003\t"},
+    };
+    for (const Case& c : cases) {
+        auto result = validate(std::string("return { name = 'm', description = '") + c.blank +
+                               "', unit = '" + c.blank +
+                               "', on_sample = function(state, sample, emit) emit({ timestamp = "
+                               "sample.time, value = 1 }) end }");
+        EXPECT_TRUE(result.valid) << c.what << "\n" << render(result.errors);
+        EXPECT_EQ(render(result.warnings),
+                  "meta|script declares no description\n"
+                  "meta|script declares no unit\n")
+            << c.what;
+    }
+}
+
 TEST(ScriptValidation, MathFixtures) {
     auto conditional = validate(R"(return { name = "c", description = "d", unit = "m",
         inputs = { { name = "x", kind = "channel" } },
@@ -88,6 +114,26 @@ TEST(ScriptValidation, EventsSeeOneSyntheticGapAndALapChange) {
               std::string::npos)
         << events.errors[0].message;
     EXPECT_NE(events.errors[1].message.find("synthetic gap at 618, lap 2 at 618 (at 1237 samples)"),
+              std::string::npos)
+        << events.errors[1].message;
+}
+
+// With one sample the middle is sample 0: the synthetic gap comes before it.
+TEST(ScriptValidation, AOneSampleFixtureSeesItsGapBeforeTheSample) {
+    ValidationOptions options;
+    options.fixture_sizes = {1, 2};
+    auto events = validate_script("e.luau", R"(return { name = "e", kind = "events",
+        description = "d",
+        init = function() return { n = 0, log = {} } end,
+        on_sample = function(state) state.n += 1 end,
+        on_gap = function(state, gap) table.insert(state.log, gap.reason .. " at " .. state.n) end,
+        on_end = function(state) error(table.concat(state.log, ", ") .. ";", 0) end })",
+                                  nullptr, options);
+    ASSERT_EQ(events.errors.size(), 2u) << render(events.errors);
+    EXPECT_NE(events.errors[0].message.find("synthetic gap at 0; (at 1 samples)"),
+              std::string::npos)
+        << events.errors[0].message;
+    EXPECT_NE(events.errors[1].message.find("synthetic gap at 1; (at 2 samples)"),
               std::string::npos)
         << events.errors[1].message;
 }

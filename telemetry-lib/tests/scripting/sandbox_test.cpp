@@ -70,6 +70,24 @@ TEST(ScriptSandbox, EscapeRoutesAreClosed) {
     }
 }
 
+// A native value's metatable is hidden from scripts, so its finalizer cannot be called on a
+// value the script still holds: the attempt is a plain error and the value stays whole.
+TEST(ScriptSandbox, ANativeValuesFinalizerIsOutOfReach) {
+    const std::vector<Case> cases = {
+        {"local s = series({1, 2}) "
+         "local ok, e = pcall(function() return getmetatable(s).__gc(s) end) "
+         "return getmetatable(s), ok, e, #s, s[2]",
+         "false, false, [string \"snippet\"]:1: attempt to index a boolean value, 2, 2"},
+        {"local h = calculus.integral() "
+         "local ok, e = pcall(function() return getmetatable(h).__gc(h) end) "
+         "h:push({time = 0, dt = 1}, 3) "
+         "return getmetatable(h), ok, e, typeof(h:push({time = 1, dt = 1}, 3))",
+         "false, false, [string \"snippet\"]:1: attempt to index a boolean value, table"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(run_snippet(c.source), c.expected) << c.source;
+}
+
 TEST(ScriptSandbox, RunawayLoopsStopAtTheTimeLimitEvenInsidePcall) {
     const std::vector<const char*> loops = {
         "while true do end",

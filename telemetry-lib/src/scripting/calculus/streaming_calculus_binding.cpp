@@ -195,6 +195,9 @@ void register_calculus_type(lua_State* L) {
     lua_setfield(L, -2, "__index");
     lua_pushcfunction(L, helper_gc);
     lua_setfield(L, -2, "__gc");
+    // Hidden from scripts: its __gc called on a helper still held would destroy it under them.
+    lua_pushboolean(L, 0);
+    lua_setfield(L, -2, "__metatable");
     lua_pop(L, 1);
 }
 

@@ -69,8 +69,8 @@ std::expected<std::optional<Channel>, std::string> resolve_channel_default(
         if (name.name != recorded.channel)
             continue;
         if (found) {
-            return Refusal("Channel '" + recorded.channel +
-                           "' is recorded by more than one system; declare its system");
+            return Refusal("Recorded channel '" + recorded.channel +
+                           "' is ambiguous; specify its system");
         }
         found = name;
     }

@@ -32,8 +32,8 @@ RunOutputValue RunOutputCursor::at(double local_time) {
     }
     if (!best)
         return std::optional<double>();
-    // A row the script emitted a value or nil for reads it; one it emitted nothing for reads
-    // the line between its neighbours' outputs.
+    // A row whose slot holds a value or nil reads it; any other reads the line between the
+    // outputs around its time.
     if (output_->slots.state(*best) != CapturedOutputSlots::State::Pending)
         return output_->slots.value(*best);
     if (!sparse_)

@@ -183,6 +183,10 @@ struct ScriptRun::State {
     std::vector<std::size_t> after_gap;
     std::optional<double> start_unix_seconds;  // of the outing's recorded start
     std::optional<std::chrono::steady_clock::time_point> preview_deadline;  // of this pass
+    // A bounded pass captures its input range: each row takes one output, however near the
+    // times of two outputs on it lie.
+    bool captured = false;
+    std::size_t off_sample_charged = 0;  // entries of `output.off_sample` the budget has paid
 
     void read_start_time(const OutingView& part) {
         if (part.parts().empty())
@@ -400,16 +404,41 @@ struct ScriptRun::State {
         return {};
     }
 
+    // Stores an output on the row it names: in the row's slot on a captured range or at
+    // exactly the row's time, else by its own timestamp.
+    std::expected<void, ScriptError> place(const EmittedValue& emitted, std::size_t row,
+                                           double row_time) {
+        if (captured || emitted.timestamp == row_time)
+            return output.slots.record(row, emitted.value);
+        if (auto recorded = output.off_sample.record(emitted.timestamp, emitted.value); !recorded)
+            return recorded;
+        return charge_off_sample();
+    }
+
+    // The memory of the outputs kept by timestamp, charged as their storage grows.
+    std::expected<void, ScriptError> charge_off_sample() {
+        const std::size_t capacity = output.off_sample.capacity();
+        if (capacity <= off_sample_charged)
+            return {};
+        auto more = reserve_script_memory((capacity - off_sample_charged) *
+                                          sizeof(OffSampleOutputs::Entry));
+        if (!more)
+            return std::unexpected(more.error());
+        output_memory.push_back(std::move(*more));
+        off_sample_charged = capacity;
+        return {};
+    }
+
     std::expected<void, ScriptError> collect() {
         session->take_outputs_into(taken);
+        const std::span<const double> times = output.sample_times;
         for (const EmittedValue& emitted : taken.values) {
-            auto row = sample_for_output_time(output.sample_times, emitted.timestamp, after_gap,
-                                              placed_row);
+            auto row = sample_for_output_time(times, emitted.timestamp, after_gap, placed_row);
             if (!row) {
                 return std::unexpected(
                     ScriptError::invalid_script("Math output must use an input sample timestamp"));
             }
-            if (auto recorded = output.slots.record(*row, emitted.value); !recorded)
+            if (auto recorded = place(emitted, *row, times[*row]); !recorded)
                 return recorded;
             placed_row = *row;
         }
@@ -587,6 +616,7 @@ struct ScriptRun::State {
         auto copy = std::make_shared<OutingRunOutput>();
         copy->sample_times = output.sample_times;
         copy->slots = output.slots.share();
+        copy->off_sample = output.off_sample.share();
         copy->events = output.events;
         return copy;
     }
@@ -750,6 +780,7 @@ std::expected<std::shared_ptr<const OutingRunOutput>, ScriptError> ScriptRun::ex
             return s.snapshot();
     }
     s.preview_deadline = preview.deadline;
+    s.captured = preview.deadline.has_value();
     s.block_rows = s.preview_deadline ? 1 : kBlockRows;
     s.begin_pass(part, end, laps);
     const PassLookup pass_lookup(s.predefined_slot);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "telemetry-lib/telemetry_files/channel_sampling.hpp"
 
@@ -64,12 +65,24 @@ std::optional<double> sparse_output_value_at_time(std::span<const double> times,
 }
 
 SparseOutputChannel::SparseOutputChannel(const OutingRunOutput& output) {
+    // The slots' outputs at their samples' times and those kept by other
+    // timestamps, both ascending, merged.
+    std::span<const OffSampleOutputs::Entry> off_sample = output.off_sample.entries();
+    auto next_off = off_sample.begin();
+    auto take_off_sample_before = [&](double time) {
+        for (; next_off != off_sample.end() && next_off->timestamp < time; ++next_off) {
+            times_.push_back(next_off->timestamp);
+            values_.push_back(next_off->value);
+        }
+    };
     for (std::size_t i = 0; i < output.sample_times.size(); ++i) {
         if (output.slots.state(i) == CapturedOutputSlots::State::Pending)
             continue;
+        take_off_sample_before(output.sample_times[i]);
         times_.push_back(output.sample_times[i]);
         values_.push_back(output.slots.value(i));
     }
+    take_off_sample_before(std::numeric_limits<double>::infinity());
 }
 
 std::optional<double> SparseOutputChannel::value_at_time(double time) const {

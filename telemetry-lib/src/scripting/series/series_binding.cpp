@@ -333,6 +333,9 @@ void register_series_type(lua_State* L) {
     register_series_methods(L);
     lua_pushcclosure(L, index, 1);
     lua_setfield(L, -2, "__index");
+    // Hidden from scripts: its __gc called on a Series still held would free the cells under it.
+    lua_pushboolean(L, 0);
+    lua_setfield(L, -2, "__metatable");
     lua_pop(L, 1);
 }
 

@@ -9,15 +9,11 @@
 #include "telemetry-lib/scripting/session/math_batch_run.hpp"
 #include "telemetry-lib/scripting/session/script_session.hpp"
 #include "telemetry-lib/units/concrete_unit.hpp"
+#include "telemetry-lib/util/utf8.hpp"
 
 namespace kelvanor::telemetry::scripting {
 namespace validation_detail {
 namespace {
-
-bool is_blank(std::string_view text) {
-    return std::all_of(text.begin(), text.end(),
-                       [](unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
-}
 
 // Puts the run's flag into the thread's slot and restores the previous one.
 class CancelSlot {
@@ -75,7 +71,7 @@ std::expected<void, ScriptError> run_events_fixture(ValidationRun& run, const Fi
     ScriptSession& s = **session;
     std::size_t half = n / 2;
     for (std::size_t i = 0; i < n; ++i) {
-        if (i == half && i > 0) {
+        if (i == half) {
             if (auto gap = s.push_gap(inputs.times[i], "synthetic gap"); !gap)
                 return gap;
             s.take_outputs();
@@ -96,7 +92,7 @@ std::expected<void, ScriptError> run_events_fixture(ValidationRun& run, const Fi
 
 void validate_math_or_events(ValidationRun& run, const ScriptMeta& meta) {
     std::string unit = meta.unit;
-    if (is_blank(unit))
+    if (utf8::is_blank(unit))
         run.warning("meta", "script declares no unit");
     else if (ConcreteUnit::parse(unit).kind() == CanonicalUnit::Custom)
         run.warning("meta", "unit '" + unit +
@@ -158,7 +154,7 @@ ScriptValidation validate_script(std::string_view library_path, std::string_view
     const ScriptMeta& m = **meta;
     result.summary = DeclarationSummary{
         m.name, m.description, m.unit, m.inputs, m.kind, ConcreteUnit::parse(m.unit).kind()};
-    if (validation_detail::is_blank(m.description))
+    if (utf8::is_blank(m.description))
         run.warning("meta", "script declares no description");
     if (m.kind == ScriptKind::Aggregation)
         validation_detail::validate_aggregation(run);

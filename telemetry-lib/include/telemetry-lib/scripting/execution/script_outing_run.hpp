@@ -12,6 +12,7 @@
 #include "telemetry-lib/scripting/cancel_flag.hpp"
 #include "telemetry-lib/scripting/channels/outing_view.hpp"
 #include "telemetry-lib/scripting/channels/scripted_math_channel.hpp"
+#include "telemetry-lib/scripting/execution/off_sample_outputs.hpp"
 #include "telemetry-lib/scripting/execution/preview_limits.hpp"
 #include "telemetry-lib/scripting/execution/reference_settings.hpp"
 #include "telemetry-lib/scripting/execution/sample_times.hpp"
@@ -46,10 +47,15 @@ struct OutingRunRequest {
     static OutingRunRequest of_channel(const ScriptedMathChannel& definition, std::string name);
 };
 
-// The output of a run: one slot per distinct input time, and the events.
+// The output of a run: one slot per distinct input time, and the events. A
+// run over a captured input range (a preview or an isolated run) puts every
+// output in the slot of the sample it names, one per sample. Any other run
+// keys its outputs by their exact timestamps: a slot holds the output at
+// exactly its sample's time, and `off_sample` those at other times.
 struct OutingRunOutput {
     SampleTimes sample_times;
     CapturedOutputSlots slots{0};
+    OffSampleOutputs off_sample;
     std::vector<TelemetryEvent> events;
     std::vector<MemoryReservation> held;  // the budget bytes of the kept output
 };
@@ -104,8 +110,8 @@ class ScriptRun {
 // The run's output at local times of its part that mostly rise, as a column
 // walks its rows (each lookup starts where the last one ended): the value of
 // the sample at that time (within 1e-6), a gap between samples, or the end
-// past the last. A sample the script emitted nothing for reads the line
-// between the outputs around it, within the script's usual cadence.
+// past the last. A sample whose slot holds nothing reads the line between the
+// outputs around its time, within the script's usual cadence.
 class RunOutputCursor {
   public:
     explicit RunOutputCursor(const OutingRunOutput& output);
