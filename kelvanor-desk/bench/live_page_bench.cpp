@@ -25,6 +25,7 @@
 #include "kelvanor-desk/live_telemetry/live_health.hpp"
 #include "kelvanor-desk/live_telemetry/live_outing_link.hpp"
 #include "kelvanor-desk/page/page_actions.hpp"
+#include "kelvanor-desk/page/page_gate.hpp"
 #include "kelvanor-desk/page/preconfigured_pages.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "orsolt-ui/init.hpp"
@@ -78,6 +79,9 @@ Recording amg_recording() {
 struct PageHost {
     kui::Entity<TelemetryPage> page;
     kui::AnyElement render(kui::Window&, kui::Context<PageHost>&) {
+        // The host shows its page as the main window does: the traces of a page not shown
+        // skip their refreshes.
+        (void)page_gate_set_active(page.id());
         return kui::into_any(kui::div().size_full().child(kui::to_any_view(page)));
     }
 };
