@@ -5,6 +5,7 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "kelvanor-application/records/application_error_kind.hpp"
 #include "kelvanor-application/records/external_enums.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/records/record_declaration.hpp"
@@ -52,7 +53,7 @@ std::optional<std::string> repeated_member_key(const Json& object) {
     return std::nullopt;
 }
 
-// The object with each repeated key given once, at its first place with its last value: how the
+// Leaves each repeated key of the object once, at its first place with its last value: how the
 // JSON reader treats a repeat in the objects where it does not keep them.
 void keep_last_of_repeated_keys(Json& object) {
     if (!object.is_object() || !repeated_member_key(object)) {
@@ -84,20 +85,6 @@ Json* success_value(Json& response) {
 
 // ---- the response envelope, as a declared record ----
 
-struct ErrorValue {
-    using Value = ApplicationError;
-    static ReadResult read(const Json& value, Value& out, const ReadContext&) {
-        auto error = application_error_from_json(value);
-        if (!error) {
-            return std::unexpected(std::move(error.error()));
-        }
-        out = std::move(*error);
-        return {};
-    }
-    static Json write(const Value& value) { return to_json(value); }
-    static SchemaType schema_type() { return kinds::AnyValue::schema_type(); }
-};
-
 // {"Ok": value} or {"Err": error}; the value is moved out of the received document.
 struct ResultValue {
     using Alternatives = std::variant<Json, ApplicationError>;
@@ -107,7 +94,7 @@ struct ResultValue {
             {.name = "Result",
              .identity = "kelvanor_application::ipc::Result",
              .variants = {external_newtype<Alternatives, 0, kinds::AnyValue>("Ok"),
-                          external_newtype<Alternatives, 1, ErrorValue>("Err")}});
+                          external_newtype<Alternatives, 1, kinds::ApplicationErrorValue>("Err")}});
         return spec;
     }
 };
