@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "kelvanor-application/records/application_error_kind.hpp"
 #include "kelvanor-application/records/enum_declarations.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/records/record_declaration.hpp"
@@ -160,5 +161,22 @@ std::expected<ApplicationError, std::string> application_error_from_json(const J
     error.details.insert(read->details.begin(), read->details.end());
     return error;
 }
+
+namespace kinds {
+
+ReadResult ApplicationErrorValue::read(Json& value, Value& out, const ReadContext&) {
+    auto read = application_error_from_json(value);
+    if (!read) {
+        return std::unexpected(std::move(read.error()));
+    }
+    out = std::move(*read);
+    return {};
+}
+
+SchemaType ApplicationErrorValue::schema_type() {
+    return Record<ErrorRecord>::schema_type();
+}
+
+}  // namespace kinds
 
 }  // namespace kelvanor::application

@@ -1,22 +1,19 @@
 #include "kelvanor-application/ipc/envelopes.hpp"
 
 #include <array>
-#include <limits>
 #include <optional>
 #include <string_view>
 #include <unordered_set>
 
+#include "kelvanor-application/records/application_error_kind.hpp"
 #include "kelvanor-application/records/external_enums.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/records/record_declaration.hpp"
-#include "telemetry-lib/util/json_form.hpp"
 #include "telemetry-lib/util/json_reader.hpp"
 #include "telemetry-lib/util/json_writer.hpp"
 
 namespace kelvanor::application {
 namespace {
-
-namespace form = telemetry::json;
 
 // Envelopes report a key given twice as their record reader does, so the
 // body is read with repeated keys kept, in the objects no deeper than
@@ -56,44 +53,37 @@ std::optional<std::string> repeated_member_key(const Json& object) {
     return std::nullopt;
 }
 
-// A key that some object inside the value holds twice, the outermost first.
-// Nesting is bounded by the JSON reader's depth limit.
-std::optional<std::string> first_repeated_key(const Json& value) {
-    if (!value.is_array() && !value.is_object()) {
-        return std::nullopt;
+// Leaves each repeated key of the object once, at its first place with its last value: how the
+// JSON reader treats a repeat in the objects where it does not keep them.
+void keep_last_of_repeated_keys(Json& object) {
+    if (!object.is_object() || !repeated_member_key(object)) {
+        return;
     }
-    if (value.is_object()) {
-        if (auto key = repeated_member_key(value)) {
-            return key;
-        }
+    Json collapsed = Json::object();
+    for (auto& [key, member] : object.get_ref<Json::object_t&>()) {
+        collapsed[key] = std::move(member);
     }
-    for (const Json& element : value) {
-        if (auto key = first_repeated_key(element)) {
-            return key;
-        }
-    }
-    return std::nullopt;
+    object = std::move(collapsed);
 }
 
-std::string repeated_key_text(const std::string& key) {
-    return form::duplicate_field(key).message;
+// The Ok value of a response, in its object or its array form; null when it has none.
+Json* success_value(Json& response) {
+    Json* result = nullptr;
+    if (response.is_object()) {
+        if (auto found = response.find("result"); found != response.end()) {
+            result = &*found;
+        }
+    } else if (response.is_array() && response.size() > 2) {
+        result = &response[2];
+    }
+    if (result == nullptr || !result->is_object()) {
+        return nullptr;
+    }
+    auto ok = result->find("Ok");
+    return ok == result->end() ? nullptr : &*ok;
 }
 
 // ---- the response envelope, as a declared record ----
-
-struct ErrorValue {
-    using Value = ApplicationError;
-    static ReadResult read(const Json& value, Value& out, const ReadContext&) {
-        auto error = application_error_from_json(value);
-        if (!error) {
-            return std::unexpected(std::move(error.error()));
-        }
-        out = std::move(*error);
-        return {};
-    }
-    static Json write(const Value& value) { return to_json(value); }
-    static SchemaType schema_type() { return kinds::AnyValue::schema_type(); }
-};
 
 // {"Ok": value} or {"Err": error}; the value is moved out of the received document.
 struct ResultValue {
@@ -104,7 +94,7 @@ struct ResultValue {
             {.name = "Result",
              .identity = "kelvanor_application::ipc::Result",
              .variants = {external_newtype<Alternatives, 0, kinds::AnyValue>("Ok"),
-                          external_newtype<Alternatives, 1, ErrorValue>("Err")}});
+                          external_newtype<Alternatives, 1, kinds::ApplicationErrorValue>("Err")}});
         return spec;
     }
 };
@@ -208,21 +198,16 @@ std::expected<Request, std::string> decode_request(std::string_view body) {
 }
 
 std::expected<Response, std::string> decode_response(std::string_view body) {
-    auto value = read_body(body, std::numeric_limits<std::size_t>::max());
+    // The envelope, its result and the error record refuse a key given twice, so repeats are
+    // kept down to the record inside the result; inside the Ok value and the error's details a
+    // repeated key keeps its last value, as it does in a request's arguments.
+    constexpr std::size_t record_in_result_depth = 3;
+    auto value = read_body(body, record_in_result_depth);
     if (!value) {
         return std::unexpected(value.error());
     }
-    // A key given twice inside the result is refused before anything reads it.
-    if (value->is_object()) {
-        if (auto result = value->find("result"); result != value->end()) {
-            if (auto key = first_repeated_key(*result)) {
-                return std::unexpected(repeated_key_text(*key));
-            }
-        }
-    } else if (value->is_array() && value->size() > 2) {
-        if (auto key = first_repeated_key((*value)[2])) {
-            return std::unexpected(repeated_key_text(*key));
-        }
+    if (Json* success = success_value(*value)) {
+        keep_last_of_repeated_keys(*success);
     }
     auto envelope = read_value<Record<ResponseEnvelope>>(std::move(*value));
     if (!envelope) {

@@ -167,6 +167,11 @@ Task<std::expected<void, ApplicationError>> write_remaining(IpcStream& stream,
 
 }  // namespace
 
+bool deadline_passed(std::chrono::steady_clock::time_point started,
+                     std::chrono::nanoseconds deadline) {
+    return std::chrono::steady_clock::now() - started >= deadline;
+}
+
 Task<std::expected<std::string, ApplicationError>> read_ipc_frame_with_deadline(
     IpcStream& stream, std::size_t limit, std::chrono::nanoseconds deadline) {
     const auto started = std::chrono::steady_clock::now();
@@ -185,11 +190,15 @@ Task<std::expected<std::string, ApplicationError>> read_ipc_frame_with_deadline(
 
 Task<std::expected<Request, ApplicationError>> read_request_frame(
     IpcStream& stream, std::chrono::nanoseconds deadline) {
+    const auto started = std::chrono::steady_clock::now();
     auto body = co_await read_ipc_frame_with_deadline(stream, request_frame_limit, deadline);
     if (!body) {
         co_return std::unexpected(std::move(body.error()));
     }
     auto request = decode_request(*body);
+    if (deadline_passed(started, deadline)) {
+        co_return std::unexpected(read_timeout());
+    }
     if (!request) {
         co_return std::unexpected(ApplicationError::invalid_arguments(request.error()));
     }
@@ -198,11 +207,15 @@ Task<std::expected<Request, ApplicationError>> read_request_frame(
 
 Task<std::expected<Response, ApplicationError>> read_response_frame(
     IpcStream& stream, std::chrono::nanoseconds deadline) {
+    const auto started = std::chrono::steady_clock::now();
     auto body = co_await read_ipc_frame_with_deadline(stream, response_frame_limit, deadline);
     if (!body) {
         co_return std::unexpected(std::move(body.error()));
     }
     auto response = decode_response(*body);
+    if (deadline_passed(started, deadline)) {
+        co_return std::unexpected(read_timeout());
+    }
     if (!response) {
         co_return std::unexpected(ApplicationError::invalid_arguments(response.error()));
     }

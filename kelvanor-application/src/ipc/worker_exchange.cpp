@@ -34,11 +34,17 @@ Task<Result> exchange_frames(IpcStream& input, IpcStream& output, WorkerRequest 
         co_return std::unexpected(std::move(written.error()));
     }
     const auto deadline = worker_reply_deadline(request.operation);
+    const auto started = std::chrono::steady_clock::now();
     auto body = co_await read_ipc_frame_with_deadline(output, worker_reply_limit, deadline);
     if (!body) {
         co_return std::unexpected(std::move(body.error()));
     }
     auto value = telemetry::json::read_json(*body);
+    // The reply's deadline bounds its decoding as well as its bytes.
+    if (deadline_passed(started, deadline)) {
+        co_return std::unexpected(ApplicationError::retry_later(
+            ErrorCode::busy, read_deadline_message, ipc_retry_after_ms));
+    }
     if (!value) {
         co_return std::unexpected(ApplicationError::invalid_arguments(value.error().text()));
     }

@@ -1,7 +1,8 @@
 #include "kelvanor-application/jobs/job_scheduler.hpp"
 
 #include <algorithm>
-#include <cassert>
+
+#include "telemetry-lib/telemetry_files/internal_failure.hpp"
 
 namespace kelvanor::application {
 std::string_view job_state_name(JobState state) {
@@ -67,8 +68,12 @@ std::optional<ScheduledJob> JobScheduler::next() {
         const Uuid client = clients_.front();
         clients_.pop_front();
         const auto queue = queues_.find(client);
-        assert(queue != queues_.end() && "scheduled client has a queue");
-        assert(!queue->second.empty() && "scheduled queue is nonempty");
+        if (queue == queues_.end()) {
+            telemetry::fail_invariant("scheduled client has a queue");
+        }
+        if (queue->second.empty()) {
+            telemetry::fail_invariant("scheduled queue is nonempty");
+        }
         ScheduledJob job = std::move(queue->second.front());
         queue->second.pop_front();
         --queued_;

@@ -43,8 +43,6 @@ bool holds_data(std::string_view key) {
            key.starts_with("x-");
 }
 
-Json in_canonical_order(const Json& schema);
-
 Json keyword_in_canonical_order(std::string_view key, const Json& value) {
     if (holds_data(key)) {
         return value;
@@ -66,8 +64,8 @@ Json keyword_in_canonical_order(std::string_view key, const Json& value) {
     return in_canonical_order(value);
 }
 
-// The same schema with its keywords in the published order: the leading ones, then the others
-// as stored, then the definitions; nested schemas likewise.
+}  // namespace
+
 Json in_canonical_order(const Json& schema) {
     if (!schema.is_object()) {
         return schema;
@@ -90,8 +88,6 @@ Json in_canonical_order(const Json& schema) {
     }
     return ordered;
 }
-
-}  // namespace
 
 Json null_schema() {
     Json schema = Json::object();

@@ -53,8 +53,11 @@ Json responsiveness_diagnostics(const Responsiveness& tracker) {
     const std::uint64_t now = tracker.now_us();
     const std::uint64_t frames = tracker.frame_count.load();
     const std::uint64_t waiting_since = tracker.ui_waiting_since_us.load();
-    const std::uint64_t since_interaction = difference(now, tracker.last_interaction_us.load());
-    const auto reason = tracker.analysis_block_reason();
+    // Every other field is read as its key is written, so that a key shows the tracker as it is
+    // then rather than as it was when the record began.
+    const auto since_interaction = [&] {
+        return difference(now, tracker.last_interaction_us.load());
+    };
 
     Json record = Json::object();
     record["native_detectors"] = Json{{"started", tracker.native_detectors_started.load()},
@@ -70,9 +73,10 @@ Json responsiveness_diagnostics(const Responsiveness& tracker) {
     record["channel_steps"] = tracker.channel_steps.summary();
     record["enabled"] = tracker.assistant_access_enabled.load();
     record["background_admitted"] = tracker.background_admitted();
+    const auto reason = tracker.analysis_block_reason();
     record["analysis_block_reason"] = reason ? Json(std::string(*reason)) : Json(nullptr);
     record["interaction"] =
-        since_interaction < interaction_window_us ? Json("interaction") : Json(nullptr);
+        since_interaction() < interaction_window_us ? Json("interaction") : Json(nullptr);
     record["ui_scheduling"] = "one_step_per_frame";
     record["ui_interactive_step_budget_us"] = interactive_step_budget_us;
     record["ui_max_interaction_deferral_us"] = max_interaction_deferral_us;
@@ -94,7 +98,8 @@ Json responsiveness_diagnostics(const Responsiveness& tracker) {
     record["retirement_count"] = tracker.retirement_count.load();
     record["retirement_max_us"] = tracker.retirement_max_us.load();
     record["ui_work_this_frame_us"] = tracker.ui_work_this_frame_us.load();
-    record["interaction_quiet_us_remaining"] = difference(interaction_window_us, since_interaction);
+    record["interaction_quiet_us_remaining"] =
+        difference(interaction_window_us, since_interaction());
     record["frame_timing_policy"] = "diagnostic_only";
     record["rendering_pressure"] = false;
     record["frame_count"] = frames;

@@ -263,6 +263,10 @@ bool SealedInputReader::is_incomplete() const {
     return input_->current_status() == SealedInputStatus::incomplete;
 }
 
+bool SealedInputReader::is_complete() const {
+    return input_->current_status() == SealedInputStatus::complete;
+}
+
 LiveSealedInput create_live(const Uuid& source_id, std::shared_ptr<TransferBudget> budget) {
     auto channel = std::make_shared<DeliveryChannel>(sealed_channel_capacity);
     auto input = std::make_shared<SealedInput>();

@@ -106,7 +106,7 @@ TEST(EnvelopeTest, EnvelopeKeysGivenTwiceAreRefusedAndArgumentKeysKeepTheirLastV
     struct Case {
         std::string body;
         std::string error;      // empty: the envelope reads
-        std::string arguments;  // as the handler receives them, in text
+        std::string arguments;  // as the handler receives them (a response: its result), in text
     };
     std::string many = "{";
     std::string collapsed_many = "{";
@@ -139,13 +139,34 @@ TEST(EnvelopeTest, EnvelopeKeysGivenTwiceAreRefusedAndArgumentKeysKeepTheirLastV
         EXPECT_EQ(telemetry::json::write_json(request->arguments), c.arguments) << c.body;
     }
 
+    // So does a response: its own keys, its result's and its error record's are refused when
+    // repeated, while inside the Ok value and the error's details the last value is kept.
     const std::string response = "{\"version\":1," + id;
-    EXPECT_EQ(decode_response(response + "," + id + R"(,"result":{"Ok":1}})").error(),
-              "duplicate field `id`");
-    EXPECT_EQ(decode_response(response + R"(,"result":{"Ok":{"a":1,"a":2}}})").error(),
-              "duplicate field `a`");
-    // Keys that a response skips may come twice.
-    EXPECT_TRUE(decode_response(response + R"(,"x":1,"x":2,"result":{"Ok":1}})").has_value());
+    const std::string positional_response = std::string(R"([1,")") + id_text + R"(",)";
+    const Case responses[] = {
+        {response + "," + id + R"(,"result":{"Ok":1}})", "duplicate field `id`", ""},
+        {response + R"(,"result":{"Ok":1,"Ok":2}})",
+         "invalid value: map, expected map with a single key", ""},
+        {response + R"(,"result":{"Err":{"code":"busy","code":"busy","message":"m"}}})",
+         "duplicate field `code`", ""},
+        {response + R"(,"x":1,"x":2,"result":{"Ok":1}})", "", "1"},
+        {response + R"(,"result":{"Ok":{"a":1,"b":2,"a":3}}})", "", R"({"a":3,"b":2})"},
+        {response + R"(,"result":{"Ok":[{"c":1,"c":{"d":1,"d":2}}]}})", "", R"([{"c":{"d":2}}])"},
+        {positional_response + R"({"Ok":{"a":1,"a":2}}])", "", R"({"a":2})"},
+        {response + R"(,"result":{"Err":{"code":"busy","message":"m","details":{"k":1,"k":2}}}})",
+         "", R"({"code":"busy","message":"m","details":{"k":2}})"},
+    };
+    for (const Case& c : responses) {
+        auto read = decode_response(c.body);
+        if (!c.error.empty()) {
+            ASSERT_FALSE(read.has_value()) << c.body;
+            EXPECT_EQ(read.error(), c.error);
+            continue;
+        }
+        ASSERT_TRUE(read.has_value()) << c.body << ": " << read.error();
+        const Json written = read->result ? *read->result : to_json(read->result.error());
+        EXPECT_EQ(telemetry::json::write_json(written), c.arguments) << c.body;
+    }
 }
 
 // The response envelope is read by the record rules: its keys in the order

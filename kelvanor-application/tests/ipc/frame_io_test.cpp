@@ -125,6 +125,33 @@ TEST(FrameIoTest, InvalidRequestBodyIsInvalidArguments) {
     EXPECT_EQ(request.error().code, ErrorCode::invalid_arguments);
 }
 
+// The read deadline bounds the decoding too: a frame that was waiting whole, read with no time
+// left, is the read's time-out and not the request or response it holds.
+TEST(FrameIoTest, AFrameDecodedAfterTheDeadlineIsTheReadTimeout) {
+    const std::string request = R"({"version":1,"client":"5b0f4d4e-7c1a-4e8b-9c2d-1f3e5a7b9c0d",)"
+                                R"("id":"6c1e5f5f-8d2b-4f9c-8d3e-2a4f6b8c0d1e","method":"m"})";
+    const std::string response =
+        R"({"version":1,"id":"6c1e5f5f-8d2b-4f9c-8d3e-2a4f6b8c0d1e","result":{"Ok":1}})";
+    for (const auto deadline : {std::chrono::nanoseconds(0), std::chrono::nanoseconds(2s)}) {
+        asio::io_context io;
+        auto [reader, writer] = stream_pair(io);
+        send_raw(writer, header(request.size()) + request + header(response.size()) + response);
+        auto read_request = run_task(io, read_request_frame(reader, deadline));
+        auto read_response = run_task(io, read_response_frame(reader, deadline));
+        if (deadline == 0ns) {
+            ASSERT_FALSE(read_request.has_value());
+            EXPECT_EQ(read_request.error().message, read_deadline_message);
+            ASSERT_FALSE(read_response.has_value());
+            EXPECT_EQ(read_response.error().message, read_deadline_message);
+            EXPECT_EQ(read_response.error().retry_after_ms, 250u);
+        } else {
+            ASSERT_TRUE(read_request.has_value()) << read_request.error().message;
+            EXPECT_EQ(read_request->method, "m");
+            ASSERT_TRUE(read_response.has_value()) << read_response.error().message;
+        }
+    }
+}
+
 // A frame may be partly in the socket when the read starts and the rest come
 // later: inside the header, inside the body, or beyond the first read.
 TEST(FrameIoTest, FrameArrivingInTwoPiecesReadsBackWhole) {

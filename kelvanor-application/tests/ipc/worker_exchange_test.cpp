@@ -49,7 +49,7 @@ TEST(WorkerExchangeTest, RoundTripAndReplyLimits) {
     FakeWorker worker;
     auto echoed = worker.exchange("echo", Json{{"a", 1}});
     ASSERT_TRUE(echoed.has_value()) << echoed.error().message;
-    EXPECT_EQ(echoed->value, (Json{{"value", {{"a", 1}}}}));
+    EXPECT_EQ(echoed->value, (Json{{"execution_ms", 0}, {"value", {{"a", 1}}}}));
     auto exact = worker.exchange("exact", nullptr);
     ASSERT_TRUE(exact.has_value()) << exact.error().message;
 

@@ -62,7 +62,8 @@ Json load_file_schema() {
           {"allow_without_track", flag}}}};
     if (Json definitions = generator.take_definitions(); !definitions.empty())
         schema["$defs"] = std::move(definitions);
-    return schema;
+    // Published with its keywords in the order of every declared operation's schema.
+    return application::in_canonical_order(schema);
 }
 
 // The completed download the call names, checked against the file; none when it names none.

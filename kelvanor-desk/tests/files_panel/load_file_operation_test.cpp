@@ -375,6 +375,23 @@ TEST(LoadFileOperation, ThePublishedArgumentsNameTheirRequiredMembersAndTheirSou
         << mapping["properties"]["channel"].dump();
 }
 
+// The hand-written schema is published in the keyword order of the declared ones: the leading
+// keywords first, its definitions last, its nested schemas likewise.
+TEST(LoadFileOperation, ThePublishedArgumentsKeepTheCanonicalKeywordOrder) {
+    const Json schema = DeskImportsFeature{nullptr}.descriptor().operations.back().input_schema;
+    const auto keys = [](const Json& object) {
+        std::vector<std::string> names;
+        for (const auto& [key, value] : object.items())
+            names.push_back(key);
+        return names;
+    };
+    EXPECT_EQ(keys(schema),
+              (std::vector<std::string>{"$schema", "title", "type", "properties",
+                                        "additionalProperties", "required", "$defs"}));
+    EXPECT_EQ(keys(schema["properties"]["download_id"]),
+              (std::vector<std::string>{"description", "type", "format", "default"}));
+}
+
 // A mapping's label and unit are published in place: the 15 labels in order, and every unit some
 // label allows, once each after null, so no definition of all units of every kind is sent.
 TEST(LoadFileOperation, AMappingPublishesItsLabelsAndAllowedUnitsInPlace) {

@@ -169,6 +169,25 @@ std::expected<void, OsError> verify_peer_is_current_user(int fd) {
     return {};
 }
 
+namespace {
+
+// A connected socket is handed out blocking, once its peer is known to be our own user.
+std::expected<int, ConnectError> connected_blocking_socket(int fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        const OsError error = last_os_error();
+        ::close(fd);
+        return std::unexpected(ConnectError{ConnectFailure::os_error, error});
+    }
+    if (auto peer = verify_peer_is_current_user(fd); !peer) {
+        ::close(fd);
+        return std::unexpected(ConnectError{ConnectFailure::os_error, peer.error()});
+    }
+    return fd;
+}
+
+}  // namespace
+
 std::expected<int, ConnectError> connect_local_socket(std::string_view endpoint_name,
                                                       std::chrono::milliseconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
@@ -181,16 +200,14 @@ std::expected<int, ConnectError> connect_local_socket(std::string_view endpoint_
         return std::unexpected(ConnectError{ConnectFailure::os_error, address.error()});
     }
     while (true) {
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        // A blocking connect to a full backlog waits for the listener without bound; a
+        // non-blocking one answers EAGAIN at once, so the deadline below keeps the wait.
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         if (fd < 0) {
             return std::unexpected(ConnectError{ConnectFailure::os_error, last_os_error()});
         }
         if (::connect(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0) {
-            if (auto peer = verify_peer_is_current_user(fd); !peer) {
-                ::close(fd);
-                return std::unexpected(ConnectError{ConnectFailure::os_error, peer.error()});
-            }
-            return fd;
+            return connected_blocking_socket(fd);
         }
         const int code = errno;
         ::close(fd);

@@ -1,5 +1,6 @@
 #include "kelvanor-platform/local_endpoint.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -11,6 +12,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <vector>
 
 namespace kelvanor::platform {
 namespace {
@@ -98,6 +101,38 @@ TEST_F(LocalEndpointTest, ConnectingToAMissingEndpointIsAnOsError) {
     ASSERT_FALSE(client.has_value());
     EXPECT_EQ(client.error().kind, ConnectFailure::os_error);
     EXPECT_EQ(client.error().error.code, ENOENT);
+}
+
+TEST_F(LocalEndpointTest, AFullBacklogThatIsNeverAcceptedTimesOutInsteadOfWaiting) {
+    auto path = endpoint_socket_path("kelvanor.test.v1.full");
+    ASSERT_TRUE(path.has_value());
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path->c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+
+    // Nobody accepts, so the backlog fills after a connection or two and every later
+    // connect must come back busy within its limit.
+    std::vector<int> queued;
+    std::optional<ConnectError> refused;
+    while (!refused && queued.size() < 8) {
+        auto client = connect_local_socket("kelvanor.test.v1.full", std::chrono::milliseconds(50));
+        if (client) {
+            queued.push_back(*client);
+        } else {
+            refused = client.error();
+        }
+    }
+    ASSERT_TRUE(refused.has_value()) << "a listener of backlog 1 queued " << queued.size();
+    EXPECT_EQ(refused->kind, ConnectFailure::timed_out);
+    for (const int fd : queued) {
+        // A queued connection is handed out blocking, as callers expect.
+        EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
+        ::close(fd);
+    }
+    ::close(listener);
 }
 
 TEST_F(LocalEndpointTest, EndpointNamesCannotLeaveTheFolder) {

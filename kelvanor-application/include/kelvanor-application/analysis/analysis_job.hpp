@@ -28,6 +28,9 @@ inline constexpr std::size_t analysis_source_limit_bytes = 524'288;  // 512 KiB
 // The request the worker executes: operation, source text, context.
 using AnalysisRequest = WorkerRequest;
 
+template <typename R>
+struct RecordSpec;
+
 // The outcome of one job. Written with the keys value, error, execution_ms,
 // preparation_ms, deferred_ms and worker_instance (left out when unknown).
 struct AnalysisResult {
@@ -42,12 +45,15 @@ struct AnalysisResult {
     // Whether the result's JSON text (as to_json writes it) is at most
     // `budget` bytes, found without copying the value or writing all of it.
     bool fits_within(std::size_t budget) const;
+    // The worker's reply as read: execution_ms required, the other times 0 when absent, other
+    // keys skipped.
+    static const RecordSpec<AnalysisResult>& spec();
 };
 
 Json to_json(const AnalysisResult& result);
-// Reads a worker's reply envelope; a body that is not one is worker_failed.
-// The value is moved out of the reply, which a reply of many points makes
-// worth it.
+// Reads a worker's reply envelope; a body that is not one is invalid_arguments
+// with the reader's text. The value is moved out of the reply, which a reply of
+// many points makes worth it.
 std::expected<AnalysisResult, ApplicationError> read_analysis_result(Json reply);
 
 // An immutable picture of one published source as a job captured it: its

@@ -28,8 +28,14 @@ inline constexpr const char* write_deadline_message = "Slow IPC consumer disconn
 Task<std::expected<std::string, ApplicationError>> read_ipc_frame_with_deadline(
     IpcStream& stream, std::size_t limit, std::chrono::nanoseconds deadline);
 
+// Whether `deadline`, counted from `started`, has passed; a duration too large
+// for the clock never does.
+bool deadline_passed(std::chrono::steady_clock::time_point started,
+                     std::chrono::nanoseconds deadline);
+
 // Typed reads: a body that does not decode is invalid_arguments with the
-// reader's text.
+// reader's text. The deadline bounds the decoding too: a frame decoded after it
+// has passed is the read's time-out, whatever it held.
 Task<std::expected<Request, ApplicationError>> read_request_frame(
     IpcStream& stream, std::chrono::nanoseconds deadline);
 Task<std::expected<Response, ApplicationError>> read_response_frame(

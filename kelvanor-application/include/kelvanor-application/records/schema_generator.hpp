@@ -56,6 +56,11 @@ Json null_schema();
 inline constexpr std::string_view schema_dialect_uri =
     "https://json-schema.org/draft/2020-12/schema";
 
+// The same schema with its keywords in the published order: the leading ones ($id, $schema,
+// title, description, type, format, properties), then the others as stored, then the
+// definitions; nested schemas likewise. A schema written by hand is published through it too.
+Json in_canonical_order(const Json& schema);
+
 // The self-contained document of one type: its schema, `title`, `$schema`,
 // then `$defs` when it refers to named types. A fresh generator each time.
 Json root_schema_document(const SchemaType& type);

@@ -172,6 +172,7 @@ class SealedInputReader {
 
     std::expected<BoundaryRef, ApplicationError> published_boundary(bool allow_unsealed) const;
     bool is_incomplete() const;
+    bool is_complete() const;
     Notifier& changed() const { return input_->changed; }
 
   private:
