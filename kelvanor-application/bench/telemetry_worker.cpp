@@ -1,11 +1,20 @@
 // A telemetry query of one outing's Speed, end to end: the feature captures
 // the snapshot and queues the job, the job service runs it in the real
-// analysis worker, and the result is read back. The worker keeps the outing
-// it was sent, so the figure is the steady state of repeated queries. Over
-// amg.ibt (3371 rows) and over one hour-long lap at 60 Hz (216k samples; the
-// target is 30 ms). The real time per iteration is the end-to-end figure;
-// worker_ms is the share the worker reports for running the query.
+// analysis worker, and the result is read back. Each query sends the worker
+// the page of rows it reads; the figure is the steady state of repeated
+// queries, after one that starts the worker. Over amg.ibt (3371 rows) and
+// over one hour-long lap at 60 Hz (216k samples; the target is 30 ms). A plot
+// query reads at most 100000 rows, so the hour-long lap is plotted as
+// consecutive pages of that size, queued together as an assistant would ask
+// for them. The real time per iteration is the end-to-end figure for the
+// whole outing; worker_ms is the share the worker reports for running its
+// queries.
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include <asio/io_context.hpp>
 
@@ -70,41 +79,62 @@ struct WorkerBench {
     std::uint64_t rows = 0;
 };
 
-// One plot query of every Speed sample of the outing.
-void speed_plot_through_the_real_worker(benchmark::State& state, WorkerBench& bench) {
-    const Json arguments = {{"source", bench.source.to_string()},
-                            {"offset", 0},
-                            {"count", bench.rows},
-                            {"max_points", 4096},
-                            {"channels", {bench.speed}}};
-    double worker_ms = 0;
-    auto query_once = [&]() -> std::optional<std::string> {
+// The most rows one plot query reads; a longer outing is plotted page by page.
+constexpr std::uint64_t plot_page_rows = 100'000;
+
+// The plot queries of every Speed sample of the outing, one per page of rows.
+std::vector<Json> speed_plot_pages(const WorkerBench& bench) {
+    std::vector<Json> pages;
+    for (std::uint64_t offset = 0; offset < bench.rows; offset += plot_page_rows) {
+        pages.push_back({{"source", bench.source.to_string()},
+                         {"offset", offset},
+                         {"count", std::min(plot_page_rows, bench.rows - offset)},
+                         {"max_points", 4096},
+                         {"channels", {bench.speed}}});
+    }
+    return pages;
+}
+
+// Queues every page of the outing's Speed plot, then waits for each; the
+// worker's reported running time is added to worker_ms.
+std::optional<std::string> plot_outing_once(WorkerBench& bench, const std::vector<Json>& pages,
+                                            double& worker_ms) {
+    std::vector<Uuid> jobs;
+    for (const Json& arguments : pages) {
         auto queued = run_task(bench.io, bench.feature.run_background("query_plot", arguments,
                                                                       Uuid::random_v4(), nullptr));
         if (!queued) {
             return queued.error().message;
         }
-        const Uuid job = *parse_uuid((*queued)["id"].get<std::string>());
+        jobs.push_back(*parse_uuid((*queued)["id"].get<std::string>()));
+    }
+    for (const Uuid& job : jobs) {
         auto view = run_task(bench.io, bench.service.wait_for(job, std::chrono::seconds(10), true));
         if (!view || (*view)["status"]["state"] != "completed") {
             return view ? (*view).dump().substr(0, 300) : view.error().message;
         }
         worker_ms += (*view)["result"]["execution_ms"].get<double>();
-        return std::nullopt;
-    };
-    // The first query sends the outing to the worker; later ones reuse it.
-    if (auto failed = query_once()) {
+    }
+    return std::nullopt;
+}
+
+void speed_plot_through_the_real_worker(benchmark::State& state, WorkerBench& bench) {
+    const std::vector<Json> pages = speed_plot_pages(bench);
+    double worker_ms = 0;
+    // The first plot starts the worker and is not counted.
+    if (auto failed = plot_outing_once(bench, pages, worker_ms)) {
         state.SkipWithError(failed->c_str());
         return;
     }
     worker_ms = 0;
     for (auto _ : state) {
-        if (auto failed = query_once()) {
+        if (auto failed = plot_outing_once(bench, pages, worker_ms)) {
             state.SkipWithError(failed->c_str());
             break;
         }
     }
     state.counters["rows"] = static_cast<double>(bench.rows);
+    state.counters["pages"] = static_cast<double>(pages.size());
     state.counters["worker_ms"] = benchmark::Counter(worker_ms, benchmark::Counter::kAvgIterations);
 }
 void BM_SpeedPlotThroughTheRealWorker(benchmark::State& state) {

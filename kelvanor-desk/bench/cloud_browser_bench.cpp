@@ -1,8 +1,12 @@
 // The cloud browser's figure: the Outings tab listing 2,000 outings while the person types into
 // its search (the target is at most 5 ms per key): each key goes to the focused search field and
 // the next frame is drawn. The cloud is asked only on Enter, so a key costs the edit and a frame.
+// The browser opens on the Current Event tab, so the person first clicks the Outings tab.
 
 #include <benchmark/benchmark.h>
+
+#include <optional>
+#include <string_view>
 
 #include "kelvanor-desk/orsolt_cloud/cloud_browser_panel.hpp"
 #include "kelvanor-desk/orsolt_cloud/orsolt_cloud.hpp"
@@ -42,6 +46,25 @@ struct PanelView {
     }
 };
 
+// The centre of the first element the window announces with `role` (and `label`, when given).
+std::optional<kui::Point> announced(kui::App& app, kui::WindowHandle handle, kui::AccessRole role,
+                                    std::string_view label = {}) {
+    std::optional<kui::Point> found;
+    (void)app.update_window(handle, [&](kui::Window& w, kui::App&) {
+        for (const auto& node : w.access_nodes())
+            if (!found && node.info.role == role &&
+                (label.empty() || node.info.label.view() == label))
+                found = node.bounds.center();
+    });
+    return found;
+}
+
+void click(kui::TestApp& test_app, kui::WindowHandle handle, kui::Point at) {
+    test_app.simulate_mouse_down(handle, at);
+    test_app.simulate_mouse_up(handle, at);
+    test_app.draw(handle);
+}
+
 void OutingsTabFilteredAsThePersonTypes(benchmark::State& state) {
     kui::TestApp test_app;
     kui::App& app = test_app.app();
@@ -64,20 +87,19 @@ void OutingsTabFilteredAsThePersonTypes(benchmark::State& state) {
     });
     test_app.run_until_parked();
     test_app.draw(handle);
+    const auto outings_tab = announced(app, handle, kui::AccessRole::button, "Outings");
+    if (!outings_tab) {
+        state.SkipWithError("the browser shows no Outings tab");
+        return;
+    }
+    click(test_app, handle, *outings_tab);
     // The search field takes the keys, as a click on it gives it the focus.
-    std::optional<kui::Point> search;
-    (void)app.update_window(handle, [&](kui::Window& w, kui::App&) {
-        for (const auto& node : w.access_nodes())
-            if (!search && node.info.role == kui::AccessRole::text_input)
-                search = node.bounds.center();
-    });
+    const auto search = announced(app, handle, kui::AccessRole::text_input);
     if (!search) {
         state.SkipWithError("the Outings tab shows no search field");
         return;
     }
-    test_app.simulate_mouse_down(handle, *search);
-    test_app.simulate_mouse_up(handle, *search);
-    test_app.draw(handle);
+    click(test_app, handle, *search);
     std::size_t key = 0;
     for (auto _ : state) {
         test_app.simulate_keystroke(handle, key++ % 2 == 0 ? "r" : "backspace");
