@@ -82,8 +82,9 @@ TEST(LapView, ExactAxisValuesSitOnWholeSamples) {
             << c.what;
         const auto track = lap.exact_axis_value_at(LapAxis::TrackDistance, c.position);
         ASSERT_EQ(track.has_value(), c.track_distance) << c.what;
-        if (track)
+        if (track) {
             EXPECT_EQ(track->value, lap.track_distance_at(c.position)) << c.what;
+        }
     }
 }
 
