@@ -297,11 +297,12 @@ TEST(PublishedDocumentsTest, DefinitionsDeclareExactlyTheScriptInterface) {
         "-- Kelvanor math channel API definitions for luau-lsp.\n"));
     using Names = std::vector<std::string>;
     // The runtime's own metatables are the list of these names; the collector's
-    // hook and tostring's are no members a script calls, so they go undeclared.
+    // hook, tostring's and the guard that hides the metatable from scripts are no
+    // members a script calls, so they go undeclared.
     for (const char* name : {"Series", "StreamingCalculus"}) {
         Names runtime;
         for (const std::string& member : telemetry::testing::script_class_members(name)) {
-            if (member != "__gc" && member != "__tostring") {
+            if (member != "__gc" && member != "__tostring" && member != "__metatable") {
                 runtime.push_back(member);
             }
         }
