@@ -1,7 +1,8 @@
 #pragma once
 // Loaded outings published as the program publishes them, for the worker's preparations that
 // take their published snapshots: one outing by hand, or every outing of a window's files panel
-// for as long as the publication lives.
+// for as long as the publication lives, with the wait until those are published for the track
+// now active.
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,10 @@
 #include "files_panel/service_thread.hpp"
 #include "kelvanor-application/telemetry_sources/telemetry_sources.hpp"
 #include "kelvanor-desk/bridge/outing_sources.hpp"
+#include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/lap_catalog.hpp"
+#include "kelvanor-desk/files_panel/outing_laps.hpp"
+#include "support/test_app.hpp"
 
 namespace kelvanor::desk::testing {
 
@@ -64,6 +68,57 @@ inline application::SourceHandle publish_outing_source(application::TelemetrySou
             co_return recorded_outing_state(track, nullptr);
         }));
     return handle;
+}
+
+// Whether the source's published analysis context was made for the track: its lap catalog names
+// the track's definition (null for the outing's own finish line).
+inline bool published_for_track(application::TelemetrySources& sources,
+                                const application::Uuid& source,
+                                const telemetry::TrackHandle& track) {
+    const auto captured = sources.capture_snapshot(source, std::nullopt);
+    if (!captured || !captured->snapshot->context)
+        return false;
+    const application::Json& document = captured->snapshot->context->document;
+    const auto catalog = document.find("lap_catalog");
+    if (catalog == document.end() || !catalog->is_object() ||
+        !catalog->contains("track_definition"))
+        return false;
+    const application::Json wanted =
+        track ? application::Json(track_definition_identity(*track).to_string())
+              : application::Json(nullptr);
+    return (*catalog)["track_definition"] == wanted;
+}
+
+inline constexpr std::chrono::milliseconds publication_check_pause{5};
+
+// Moves the clock on with the time that passes, as the program's own moves, until every outing
+// of the panel is published for the track now active; false when ten seconds pass first. After a
+// track change the pacing may put an outing's new publication off for 100 ms, and a change
+// prepared meanwhile sends the worker the earlier publication, whose laps the worker refuses as
+// not the ones the panel shows. A clock run ahead of the time would pass the publication's own
+// deadline instead.
+inline bool wait_for_track_publication(kui::TestApp& test_app) {
+    kui::App& app = test_app.app();
+    const auto published = [&app] {
+        const auto sources = published_outing_sources(app);
+        const auto panel = files_panel(app);
+        if (!sources || !panel)
+            return false;
+        const telemetry::TrackHandle track = current_track_handle(app);
+        for (const auto& outing : panel->read(app).outings)
+            if (!published_for_track(*sources, outing.read(app).source, track))
+                return false;
+        return true;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + publication_retry_time;
+    while (!published()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(publication_check_pause);
+        test_app.advance_clock(publication_check_pause);
+        test_app.run_until_parked();
+    }
+    return true;
 }
 
 // The panel's outings published on the service's loop; they stop being published with it.
