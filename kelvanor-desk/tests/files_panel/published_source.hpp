@@ -121,7 +121,9 @@ inline bool wait_for_track_publication(kui::TestApp& test_app) {
     return true;
 }
 
-// The panel's outings published on the service's loop; they stop being published with it.
+// The panel's outings published on the service's loop; they stop being published with it. A
+// registration still under way on the app's pool holds the sources, which were made on the loop
+// and may not outlive it: the pool's work is let run to its end before the loop can go.
 class PanelPublication {
   public:
     PanelPublication(kui::App& app, ServiceThread& service) : app_(app) {
@@ -130,7 +132,13 @@ class PanelPublication {
     }
     PanelPublication(const PanelPublication&) = delete;
     PanelPublication& operator=(const PanelPublication&) = delete;
-    ~PanelPublication() { stop_publishing_outings(app_); }
+    ~PanelPublication() {
+        stop_publishing_outings(app_);
+        const auto deadline = std::chrono::steady_clock::now() + publication_retry_time;
+        while (app_.background().in_flight() > 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(publication_retry_pause);
+        EXPECT_EQ(app_.background().in_flight(), 0u) << "the pool still works for the outings";
+    }
 
   private:
     kui::App& app_;
