@@ -342,11 +342,15 @@ struct OutingWindow : DetectorWindow {
             add_outing(state, cx, outing);
         });
         const Uuid source = outing.read(app).source;
-        for (int i = 0; i < 2000 && !sources->capture_snapshot(source, std::nullopt); ++i) {
+        // The capture that found the outing published is the one checked: asking again could
+        // meet the catalog's lock held by its loop, which answers busy.
+        auto captured = sources->capture_snapshot(source, std::nullopt);
+        for (int i = 0; i < 2000 && !captured; ++i) {
             test_app.run_until_parked();
             std::this_thread::sleep_for(2ms);
+            captured = sources->capture_snapshot(source, std::nullopt);
         }
-        EXPECT_TRUE(sources->capture_snapshot(source, std::nullopt)) << relative;
+        EXPECT_TRUE(captured) << relative;
         return source.to_string();
     }
 

@@ -201,7 +201,9 @@ TEST(SettingsNavigationCommit, ThePageTabOpensWithItsControlsPreparedAndShowsThe
     EXPECT_EQ(published["revision"], revision) << "the drawing changed nothing the area shows";
 }
 
-// The loop times each step of the Page tab's preparation under the steps taken before it, from 0.
+// The loop times each step of the Page tab's preparation under the steps taken before it: the
+// poll that starts the preparation and its first slice under 0, each later slice under the
+// slices before it.
 TEST(SettingsNavigationCommit, ThePageTabsPreparationStepsAreTimedAsSettingsControlSteps) {
     DeskBridgeWindow w;
     install_settings_window(w.app);
@@ -211,11 +213,17 @@ TEST(SettingsNavigationCommit, ThePageTabsPreparationStepsAreTimedAsSettingsCont
     const auto phase = static_cast<std::size_t>(application::UiStepPhase::settings_control);
     EXPECT_NE(w.tracker->ui_steps.phase_peaks.at(phase).load(), 0u);
     std::vector<std::uint64_t> counts;
-    for (const auto& step : w.tracker->ui_steps.summary()["largest_steps"])
+    // Held while it is walked: a loop over a member of the temporary summary would read it freed.
+    const Json summary = w.tracker->ui_steps.summary();
+    for (const auto& step : summary.at("largest_steps"))
         if (step["phase"] == "settings_control")
             counts.push_back(step["location"].get<std::uint64_t>());
     std::sort(counts.begin(), counts.end());
-    EXPECT_EQ(std::unique(counts.begin(), counts.end()), counts.end()) << "one count per step";
+    ASSERT_GE(counts.size(), 2u) << "the start and a slice at least";
+    std::vector<std::uint64_t> expected = {0};
+    for (std::uint64_t slices = 0; expected.size() < counts.size(); ++slices)
+        expected.push_back(slices);
+    EXPECT_EQ(counts, expected);
 }
 
 // When both the area and the page moved before the commit, the commit tells the moved area, as

@@ -495,6 +495,8 @@ TEST(TrackChangeTraces, AnAssistantTrackChangeAndItsUndoRebuildTheTracesBothWays
     EXPECT_EQ(firsts, (std::vector<int>{8, 10, 1, 3, 4, 14}));
 
     f.wait_for_series(selected_after);
+    // The outing's laps are published for the track installed before the undo changes it again.
+    ASSERT_TRUE(testing::wait_for_track_publication(f.w.test_app));
     auto undo = prepare_track_recovery(published(f.w.app), **command, {{"direction", "backward"}},
                                        application::Uuid::nil());
     ASSERT_TRUE(undo.has_value()) << undo.error().message;

@@ -1071,6 +1071,8 @@ TEST(TrackCommands, TheChangesStepsAreFiledInTheStepTimingsWhereTheyStood) {
         run_stage(p.w, p.set_active({{"kind", "definition"}, {"track", circuit_definition()}},
                                     {{"selection", "clear"}}))
             .has_value());
+    // The outings' laps are published for the track installed before it is changed again.
+    ASSERT_TRUE(testing::wait_for_track_publication(p.w.test_app));
     const auto lap_of = [&](const kui::Entity<LoadedOuting>& outing, std::size_t i) {
         return LapHandle::of_lap(p.w.app.read(outing).laps.at(i), outing);
     };

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include <fmt/format.h>
 #include <spdlog/sinks/ringbuffer_sink.h>
@@ -65,19 +66,23 @@ struct UploadRun {
         return temporary.path() / "Kelvanor" / "upload-staging";
     }
 
+    // `as_writing_starts` runs once the job tells that the telemetry is being written, as the
+    // update that tells it ends: before the file is made on the pool.
     std::expected<std::filesystem::path, std::string> prepare(
         ExportTarget target, bool with_video = false, bool cancel_first = false,
-        bool cancel_while_writing = false, std::function<void()> meanwhile = {}) {
+        bool cancel_while_writing = false, std::function<void()> as_writing_starts = {}) {
         auto job = w.app.new_entity_with(ExportJob::make({}));
         if (cancel_first)
             w.app.update(job, [](ExportJob& j, kui::Context<ExportJob>&) { j.request_cancel(); });
+        auto watching = w.app.observe(job, [&](const kui::Entity<ExportJob>& told, kui::App& app) {
+            if (as_writing_starts && app.read(told).status == writing_telemetry_status)
+                std::exchange(as_writing_starts, nullptr)();
+        });
         std::optional<std::expected<std::filesystem::path, std::string>> outcome;
         prepare_upload_file(w.app, std::move(target), with_video, job,
                             [&](auto result) { outcome = std::move(result); });
         if (cancel_while_writing)
             w.app.update(job, [](ExportJob& j, kui::Context<ExportJob>&) { j.request_cancel(); });
-        if (meanwhile)
-            meanwhile();
         w.settle();
         EXPECT_TRUE(outcome.has_value());
         return outcome.value_or(std::unexpected(std::string("no outcome")));
@@ -146,7 +151,7 @@ TEST(UploadPreparation, AFailedNativeWriteIsLoggedWithItsReasonQuoted) {
     auto ring = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(8);
     telemetry::set_module_log_sinks({ring});
     auto outcome = r.prepare(r.outing, false, false, false, [&] {
-        // The staging folder goes while the file is being written: it cannot be made there.
+        // The staging folder goes as the file starts being written: it cannot be made there.
         std::filesystem::remove_all(r.staging());
     });
     telemetry::set_module_log_sinks({});

@@ -378,10 +378,13 @@ TEST(WorkerFileRead, TheFilesOfABatchAreQueuedForTheWorkerBeforeTheFirstIsRead) 
     WorkerWindow rig;
     const auto reads = start_telemetry_reads(rig.w.app, batch);
     ASSERT_EQ(reads.size(), batch.size());
-    // The worker is stopped as soon as it runs, so it reads nothing until the queue is seen.
+    // The worker is stopped as soon as it runs, so it reads nothing until the queue is seen. On a
+    // busy machine the reads are queued before the worker's program has started (until then its
+    // process bears the test program's name), so the search goes on until it is found as well.
     std::vector<pid_t> workers;
     std::size_t most_pending = 0;
-    for (int i = 0; i < 20'000 && most_pending < 4 && !reads.front()->result; ++i) {
+    for (int i = 0; i < 20'000 && (most_pending < 4 || workers.empty()) && !reads.front()->result;
+         ++i) {
         rig.w.settle();
         const std::size_t pending = pending_jobs(rig.service.analysis);
         if (pending > 0 && workers.empty())

@@ -129,7 +129,8 @@ class BackgroundExecutor {
     // Hands every due timer to the pool (with `BackgroundTimers::when_asked`, after moving the
     // clock).
     void run_due_timers();
-    // Jobs submitted whose result has not yet been handed to the foreground queue.
+    // Jobs submitted that have not yet handed their result to the foreground queue and let go
+    // of what they held.
     std::size_t in_flight() const;
 
     template <class R>

@@ -123,7 +123,9 @@ void BackgroundExecutor::worker_loop() {
             jobs_.pop_front();
         }
         job();
-        // Counted down only after the job posted its result, so a waiter never sees neither.
+        // Counted down only after the job posted its result and let go of what it held, so a
+        // waiter never sees neither, and a parked app holds nothing of the jobs it ran.
+        job = nullptr;
         std::lock_guard lock(mutex_);
         --in_flight_;
     }

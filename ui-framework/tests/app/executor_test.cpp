@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -218,6 +219,26 @@ TEST(Tasks, BackgroundSpawnDeliversOnTheForeground) {
     t.run_until_parked();
     ASSERT_TRUE(task.is_ready());
     EXPECT_EQ(task.result(), "done");
+}
+
+// A job is in flight until it has let go of what it holds: once the pool has none in flight,
+// what its jobs held is gone (the loop that made it may end).
+TEST(Background, AJobIsInFlightUntilWhatItHeldIsGone) {
+    TestApp t;
+    auto& pool = t.app().background();
+    struct Held {
+        Held(BackgroundExecutor& pool, std::promise<std::size_t>& counted)
+            : pool(pool), counted(counted) {}
+        ~Held() { counted.set_value(pool.in_flight()); }
+        BackgroundExecutor& pool;
+        std::promise<std::size_t>& counted;
+    };
+    std::promise<std::size_t> counted;
+    auto counted_as_it_went = counted.get_future();
+    pool.run([held = std::make_shared<Held>(pool, counted)] {});
+    EXPECT_EQ(counted_as_it_went.get(), 1u);
+    t.run_until_parked();
+    EXPECT_EQ(pool.in_flight(), 0u);
 }
 
 // The pool's timers fire on pool threads, in deadline order, as the clock reaches them; the UI
