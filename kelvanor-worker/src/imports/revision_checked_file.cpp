@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "kelvanor-analysis-core/imports/import_report.hpp"
-#include "kelvanor-analysis-core/imports/inspected_file.hpp"
+#include "kelvanor-analysis-core/imports/opened_import_file.hpp"
 #include "kelvanor-application/features/imports_feature.hpp"
 #include "kelvanor-application/records/imports/import_records.hpp"
 #include "kelvanor-application/records/record_codec.hpp"

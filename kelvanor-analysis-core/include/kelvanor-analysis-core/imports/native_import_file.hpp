@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "kelvanor-analysis-core/imports/inspected_file.hpp"
+#include "kelvanor-analysis-core/imports/opened_import_file.hpp"
 #include "kelvanor-application/application_error.hpp"
 #include "telemetry-lib/execution_clock.hpp"
 #include "telemetry-lib/laps/lap.hpp"

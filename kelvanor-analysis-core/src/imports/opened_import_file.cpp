@@ -1,4 +1,4 @@
-#include "kelvanor-analysis-core/imports/inspected_file.hpp"
+#include "kelvanor-analysis-core/imports/opened_import_file.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
