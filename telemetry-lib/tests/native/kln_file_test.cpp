@@ -334,14 +334,35 @@ TelemetryFile large_file() {
     return std::move(*file);
 }
 
-// The written block index lets a read inflate and decode block by block;
-// whatever is wrong with the index or a block, the answer is that of the
-// stream read whole.
-TEST(KlnFile, LargeFilesAreReadBlockByBlockWithTheWholeStreamsAnswer) {
+// The payload of a written kln file, inflated.
+Bytes payload_of(const Bytes& file) {
+    auto inflated = kln::inflate_raw(std::span(file).subspan(8), std::size_t{1} << 32);
+    EXPECT_TRUE(inflated.has_value());
+    return inflated ? Bytes(inflated->bytes().begin(), inflated->bytes().end()) : Bytes{};
+}
+
+// The file is the magic and one DEFLATE stream: nothing follows the stream.
+TEST(KlnFile, WrittenFilesEndWithTheirStream) {
+    for (const bool large : {false, true}) {
+        const TelemetryFile file = large ? large_file() : sample_file();
+        TempPath path("stream-end.kln");
+        ASSERT_TRUE(write_native_file(file, path.path()).has_value());
+        const Bytes written = path.read();
+        auto inflated = kln::inflate_raw(std::span(written).subspan(8), std::size_t{1} << 32);
+        ASSERT_TRUE(inflated.has_value()) << large;
+        EXPECT_EQ(inflated->consumed(), written.size() - 8) << large;
+    }
+}
+
+// Files of earlier builds carry a block index after the stream, which lets a
+// read inflate and decode them block by block; whatever is wrong with the
+// index or a block, the answer is that of the stream read whole.
+TEST(KlnFile, IndexedFilesAreReadBlockByBlockWithTheWholeStreamsAnswer) {
     const TelemetryFile file = large_file();
     TempPath path("large.kln");
     ASSERT_TRUE(write_native_file(file, path.path()).has_value());
-    const Bytes written = path.read();
+    const Bytes written = native_test::indexed_kln_file_bytes(payload_of(path.read()), 1 << 21);
+    path.write(written);
     auto read = read_native_file(path.path());
     ASSERT_TRUE(read.has_value()) << read.error().text();
     expect_same_content(file, *read);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/kln_block_index_writing.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_file.hpp"
 #include "telemetry_files/kln/block_index.hpp"
 #include "telemetry_files/kln/raw_deflate.hpp"
@@ -90,9 +91,9 @@ inline Bytes kln_file_bytes(const Bytes& payload) {
     return out;
 }
 
-// A kln file as the writer makes it: blocks of `block_size` bytes compressed
-// independently, with the block index after the stream, so that a reader can
-// inflate and decode it block by block.
+// A kln file as earlier builds wrote it: blocks of `block_size` bytes
+// compressed independently, with the block index after the stream, so that a
+// reader can inflate and decode it block by block.
 inline Bytes indexed_kln_file_bytes(const Bytes& payload, std::size_t block_size = 4096) {
     Bytes out = {'K', 'E', 'L', 'V', 'A', 'N', 'O', 'R'};
     kln::MemorySink sink;

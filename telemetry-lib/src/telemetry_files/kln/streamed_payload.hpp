@@ -14,13 +14,13 @@
 
 namespace kelvanor::telemetry::kln {
 
-// The payload of a written region whose block index describes it, inflated by
-// worker threads in block order a bounded distance ahead of the reader, with
-// the pages of blocks the reader has done with moved ahead for blocks still to
-// be inflated (or given back), and the compressed pages of inflated blocks
-// given back. Peak memory is then the decoded columns plus a
-// window of blocks, not the whole payload beside them, and inflating goes on
-// while the reader decodes.
+// The payload of a region whose block index (which files of earlier builds
+// carry after their stream) describes it, inflated by worker threads in block
+// order a bounded distance ahead of the reader, with the pages of blocks the
+// reader has done with moved ahead for blocks still to be inflated (or given
+// back), and the compressed pages of inflated blocks given back. Peak memory
+// is then the decoded columns plus a window of blocks, not the whole payload
+// beside them, and inflating goes on while the reader decodes.
 class StreamedPayload final : public PayloadSource {
   public:
     // Nothing when the region has no index, or one whose sizes do not fit it
