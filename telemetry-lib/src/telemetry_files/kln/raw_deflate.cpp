@@ -16,19 +16,14 @@ namespace kelvanor::telemetry::kln {
 
 // ---- inflating ----
 
-namespace {
-
-// The most `compressed` bytes of raw DEFLATE can inflate to. A back-reference copies at most 258
-// bytes and its codes take at least 2 bits (a 1-bit length code and a 1-bit distance code), so
-// one input byte yields at most 4 x 258 = 1032 output bytes. The 64 bytes on top are slack for
-// the shortest streams. Saturates instead of overflowing.
+// A back-reference copies at most 258 bytes and its codes take at least 2 bits (a 1-bit length
+// code and a 1-bit distance code), so one input byte yields at most 4 x 258 = 1032 output bytes.
+// The 64 bytes on top are slack for the shortest streams. Saturates instead of overflowing.
 std::size_t inflate_bound(std::size_t compressed) {
     constexpr std::size_t max_ratio = 1032;
     constexpr std::size_t slack = 64;
     return compressed > (SIZE_MAX - slack) / max_ratio ? SIZE_MAX : compressed * max_ratio + slack;
 }
-
-}  // namespace
 
 InflatedBytes::InflatedBytes(InflatedBytes&& other) noexcept {
     *this = std::move(other);

@@ -24,6 +24,9 @@ enum class InflateFailure {
     TooLarge,  // inflates to more than the caller allows
 };
 
+// The most `compressed` bytes of raw DEFLATE can inflate to.
+std::size_t inflate_bound(std::size_t compressed);
+
 class InflatedBytes;
 std::expected<InflatedBytes, InflateFailure> inflate_raw(std::span<const std::uint8_t> compressed,
                                                          std::size_t max_output);
