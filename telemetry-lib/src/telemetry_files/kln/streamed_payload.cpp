@@ -94,8 +94,8 @@ std::unique_ptr<StreamedPayload> StreamedPayload::open_at_flush_points(
         return nullptr;
     }
     const std::size_t last_at = *block * (count - 1);
-    const auto last =
-        inflater.inflate(region.subspan(cuts.back()), payload->data_ + last_at, room - last_at, true);
+    const auto last = inflater.inflate(region.subspan(cuts.back()), payload->data_ + last_at,
+                                       room - last_at, true);
     if (!last) {
         return nullptr;
     }
