@@ -54,6 +54,8 @@ TEST(FlushSegments, StreamsAreInflatedInParallelOnlyWhenEverySegmentStandsAlone)
     const Case cases[] = {
         {"the writer's blocks", writer_stream(data), true},
         {"full flushes", zlib_deflate(data, piece, Z_FULL_FLUSH), true},
+        {"full flushes after a shorter first piece",
+         zlib_deflate(data, piece, Z_FULL_FLUSH, nullptr, piece / 2), false},
         {"sync flushes keeping the history", zlib_deflate(data, piece, Z_SYNC_FLUSH), false},
         {"one unbroken stream", zlib_deflate(data, piece, Z_NO_FLUSH), false},
         {"a stored piece holding the flush bytes",
@@ -72,8 +74,8 @@ TEST(FlushSegments, StreamsAreInflatedInParallelOnlyWhenEverySegmentStandsAlone)
     }
 }
 
-// A segment is taken only when it ends at a block boundary on a byte edge
-// (the last: at the end of the stream) and refers to nothing before it.
+// A segment is taken only when it inflates alone, taking every byte, with a
+// final block only when it is the last, and refers to nothing before it.
 TEST(FlushSegments, ASegmentMustStandAloneAndEndAtABoundary) {
     const Bytes data = repeating_data();
     const Bytes stream = writer_stream(data);
@@ -104,7 +106,7 @@ TEST(FlushSegments, ASegmentMustStandAloneAndEndAtABoundary) {
         {"last segment taken as an inner one", last, false, std::nullopt},
         {"segment referring back across its flush point", referring_back, false, std::nullopt},
     };
-    SegmentInflater inflater;
+    BlockInflater inflater;
     for (const Case& c : cases) {
         Bytes out(3 * piece);
         EXPECT_EQ(inflater.inflate(c.in, out.data(), out.size(), c.as_last), c.size) << c.name;

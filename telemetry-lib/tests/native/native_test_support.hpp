@@ -113,21 +113,25 @@ inline Bytes indexed_kln_file_bytes(const Bytes& payload, std::size_t block_size
 // `piece` bytes, each but the last ended by `flush` (Z_SYNC_FLUSH keeps the
 // history, so a piece may refer back into those before it; Z_FULL_FLUSH drops
 // it; Z_NO_FLUSH makes one unbroken stream), the pieces that `stored` picks
-// kept raw in stored blocks.
+// kept raw in stored blocks; the first piece is `first_piece` bytes where
+// that is given.
 inline Bytes zlib_deflate(const Bytes& data, std::size_t piece, int flush,
-                          bool (*stored)(std::span<const std::uint8_t>) = nullptr) {
+                          bool (*stored)(std::span<const std::uint8_t>) = nullptr,
+                          std::size_t first_piece = 0) {
     z_stream stream{};
     deflateInit2(&stream, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
     Bytes out(deflateBound(&stream, data.size()) + 1024 + data.size() / piece * 16);
     stream.next_out = out.data();
     stream.avail_out = static_cast<uInt>(out.size());
-    for (std::size_t at = 0; at < data.size(); at += piece) {
-        const std::size_t n = std::min(piece, data.size() - at);
+    for (std::size_t at = 0; at < data.size();) {
+        const std::size_t n = std::min(at == 0 && first_piece != 0 ? first_piece : piece,
+                                       data.size() - at);
         const std::span<const std::uint8_t> chunk(data.data() + at, n);
         deflateParams(&stream, stored != nullptr && stored(chunk) ? 0 : 6, Z_DEFAULT_STRATEGY);
         stream.next_in = const_cast<Bytef*>(chunk.data());
         stream.avail_in = static_cast<uInt>(n);
         deflate(&stream, at + n == data.size() ? Z_FINISH : flush);
+        at += n;
     }
     out.resize(out.size() - stream.avail_out);
     deflateEnd(&stream);

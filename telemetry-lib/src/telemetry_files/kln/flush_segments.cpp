@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <climits>
 #include <cstring>
 #include <thread>
 
@@ -60,52 +59,6 @@ std::vector<std::size_t> flush_point_candidates(std::span<const std::uint8_t> st
         cuts.insert(cuts.end(), some.begin(), some.end());
     }
     return cuts;
-}
-
-SegmentInflater::SegmentInflater() : ready_(inflateInit2(&stream_, -15) == Z_OK) {}
-
-SegmentInflater::~SegmentInflater() {
-    if (ready_) {
-        inflateEnd(&stream_);
-    }
-}
-
-std::optional<std::size_t> SegmentInflater::inflate(std::span<const std::uint8_t> in,
-                                                    std::uint8_t* out, std::size_t room,
-                                                    bool last) {
-    if (!ready_ || in.size() > UINT_MAX || inflateReset(&stream_) != Z_OK) {
-        return std::nullopt;
-    }
-    room = std::min<std::size_t>(room, UINT_MAX);
-    stream_.next_in = const_cast<Bytef*>(in.data());
-    stream_.avail_in = static_cast<uInt>(in.size());
-    stream_.next_out = out;
-    stream_.avail_out = static_cast<uInt>(room);
-    // Z_BLOCK stops at every block boundary, where data_type tells the bits
-    // left unused in the last byte (low six bits), whether the block just
-    // decoded was the final one (64) and that the boundary was reached (128).
-    constexpr int unused_bits = 63;
-    constexpr int in_final_block = 64;
-    constexpr int at_boundary = 128;
-    while (true) {
-        const int status = ::inflate(&stream_, Z_BLOCK);
-        if (status == Z_STREAM_END) {
-            if (!last || stream_.avail_in != 0) {
-                return std::nullopt;
-            }
-            return room - stream_.avail_out;
-        }
-        if (status != Z_OK) {
-            return std::nullopt;
-        }
-        const int state = stream_.data_type & (unused_bits | in_final_block | at_boundary);
-        if (stream_.avail_in == 0 && !last) {
-            if (state != at_boundary) {
-                return std::nullopt;
-            }
-            return room - stream_.avail_out;
-        }
-    }
 }
 
 }  // namespace kelvanor::telemetry::kln

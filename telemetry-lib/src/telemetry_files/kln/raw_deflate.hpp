@@ -111,6 +111,10 @@ class BlockInflater {
 
     bool inflate_exactly(std::span<const std::uint8_t> in, std::uint8_t* out, std::size_t out_size,
                          bool last);
+    // The same into at most `room` bytes: the number it inflated to, or
+    // nothing where the block fails.
+    std::optional<std::size_t> inflate(std::span<const std::uint8_t> in, std::uint8_t* out,
+                                       std::size_t room, bool last);
 
   private:
     libdeflate_decompressor* decompressor_;

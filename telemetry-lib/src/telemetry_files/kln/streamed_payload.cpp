@@ -88,7 +88,7 @@ std::unique_ptr<StreamedPayload> StreamedPayload::open_at_flush_points(
         return nullptr;
     }
     const std::size_t count = cuts.size() + 1;
-    SegmentInflater inflater;
+    BlockInflater inflater;
     const auto block = inflater.inflate(region.first(cuts[0]), payload->data_, room, false);
     if (!block || *block == 0 || *block > room / (count - 1)) {
         return nullptr;
@@ -101,7 +101,6 @@ std::unique_ptr<StreamedPayload> StreamedPayload::open_at_flush_points(
     }
     payload->size_ = last_at + *last;
     payload->stream_ = region;
-    payload->flush_points_ = true;
     for (std::size_t i = 0; i < count; ++i) {
         const std::size_t in_at = i == 0 ? 0 : cuts[i - 1];
         const std::size_t in_end = i + 1 == count ? region.size() : cuts[i];
@@ -173,7 +172,6 @@ bool StreamedPayload::may_start(std::size_t block) const {
 void StreamedPayload::inflate_blocks() {
     const std::size_t count = out_at_.size();
     BlockInflater inflater;
-    SegmentInflater segments;
     std::unique_lock lock(mutex_);
     while (true) {
         changed_.wait(lock, [&] {
@@ -187,9 +185,7 @@ void StreamedPayload::inflate_blocks() {
         const auto in = stream_.subspan(in_at_[b], index_.compressed[b]);
         const std::size_t size = index_.uncompressed[b];
         const bool last = b + 1 == count;
-        const bool ok = flush_points_
-                            ? segments.inflate(in, data_ + out_at_[b], size, last) == size
-                            : inflater.inflate_exactly(in, data_ + out_at_[b], size, last);
+        const bool ok = inflater.inflate_exactly(in, data_ + out_at_[b], size, last);
         lock.lock();
         failed_ = failed_ || !ok;
         done_[b] = 1;

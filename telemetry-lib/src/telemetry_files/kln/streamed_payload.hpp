@@ -60,7 +60,6 @@ class StreamedPayload final : public PayloadSource {
 
     std::span<const std::uint8_t> stream_;  // the compressed blocks, without the index
     BlockIndex index_;                      // stated by the index, or found at flush points
-    bool flush_points_ = false;             // blocks found at flush points, each checked
     std::size_t workers_end_ = 0;           // blocks from here on were inflated on opening
     std::size_t recycle_end_ = 0;           // pages are moved ahead no further
     std::vector<std::size_t> in_at_;
