@@ -124,8 +124,8 @@ inline Bytes zlib_deflate(const Bytes& data, std::size_t piece, int flush,
     stream.next_out = out.data();
     stream.avail_out = static_cast<uInt>(out.size());
     for (std::size_t at = 0; at < data.size();) {
-        const std::size_t n = std::min(at == 0 && first_piece != 0 ? first_piece : piece,
-                                       data.size() - at);
+        const std::size_t n =
+            std::min(at == 0 && first_piece != 0 ? first_piece : piece, data.size() - at);
         const std::span<const std::uint8_t> chunk(data.data() + at, n);
         deflateParams(&stream, stored != nullptr && stored(chunk) ? 0 : 6, Z_DEFAULT_STRATEGY);
         stream.next_in = const_cast<Bytef*>(chunk.data());
