@@ -1,8 +1,9 @@
 // Fuzzes the native file reader. The first byte picks the input form: even, the
 // rest is an inflated payload that the harness compresses into a kln file, so
 // mutations reach the payload decoder (as one stream, or for 2 mod 4 in small
-// indexed blocks that are inflated while they are read); odd, the rest is the
-// file itself (container, MP4 search, DEFLATE stream and block index).
+// blocks with the index that files of earlier builds carry, inflated while they
+// are read); odd, the rest is the file itself (container, MP4 search, DEFLATE
+// stream and block index).
 #include <unistd.h>
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "support/kln_block_index_writing.hpp"
 #include "telemetry-lib/telemetry_files/kln/native_file.hpp"
 #include "telemetry_files/kln/block_index.hpp"
 #include "telemetry_files/kln/byte_sink.hpp"

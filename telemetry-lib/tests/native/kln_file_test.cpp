@@ -9,6 +9,7 @@
 #include "telemetry-lib/telemetry_files/kln/native_file.hpp"
 #include "telemetry-lib/util/compact_binary.hpp"
 #include "telemetry-lib/util/compact_binary_records.hpp"
+#include "telemetry_files/kln/flush_segments.hpp"
 #include "telemetry_files/small_files.hpp"
 
 namespace kelvanor::telemetry {
@@ -334,14 +335,75 @@ TelemetryFile large_file() {
     return std::move(*file);
 }
 
-// The written block index lets a read inflate and decode block by block;
-// whatever is wrong with the index or a block, the answer is that of the
-// stream read whole.
-TEST(KlnFile, LargeFilesAreReadBlockByBlockWithTheWholeStreamsAnswer) {
+// The payload of a written kln file, inflated.
+Bytes payload_of(const Bytes& file) {
+    auto inflated = kln::inflate_raw(std::span(file).subspan(8), std::size_t{1} << 32);
+    EXPECT_TRUE(inflated.has_value());
+    return inflated ? Bytes(inflated->bytes().begin(), inflated->bytes().end()) : Bytes{};
+}
+
+// The file is the magic and one DEFLATE stream: nothing follows the stream.
+TEST(KlnFile, WrittenFilesEndWithTheirStream) {
+    for (const bool large : {false, true}) {
+        const TelemetryFile file = large ? large_file() : sample_file();
+        TempPath path("stream-end.kln");
+        ASSERT_TRUE(write_native_file(file, path.path()).has_value());
+        const Bytes written = path.read();
+        auto inflated = kln::inflate_raw(std::span(written).subspan(8), std::size_t{1} << 32);
+        ASSERT_TRUE(inflated.has_value()) << large;
+        EXPECT_EQ(inflated->consumed(), written.size() - 8) << large;
+    }
+}
+
+// A file is read between its stream's flush points when every segment stands
+// alone, and whole otherwise; the answer is the same either way, and a
+// damaged stream gets the error of one read whole.
+TEST(KlnFile, FilesAreReadBetweenFlushPointsWithTheWholeStreamsAnswer) {
+    const TelemetryFile file = large_file();
+    TempPath path("flushed.kln");
+    ASSERT_TRUE(write_native_file(file, path.path()).has_value());
+    const Bytes written = path.read();
+    const Bytes payload = payload_of(written);
+    ASSERT_TRUE(native_test::holds_flush_marker(payload)) << "a false flush point when stored";
+    const auto as_file = [&file_bytes = written](const Bytes& stream) {
+        Bytes out(file_bytes.begin(), file_bytes.begin() + 8);
+        out.insert(out.end(), stream.begin(), stream.end());
+        return out;
+    };
+    constexpr std::size_t piece = 1 << 20;
+    const Bytes variants[] = {
+        written,
+        as_file(native_test::zlib_deflate(payload, piece, Z_FULL_FLUSH)),
+        as_file(native_test::zlib_deflate(payload, piece, Z_SYNC_FLUSH)),
+        as_file(native_test::zlib_deflate(payload, piece, Z_NO_FLUSH)),
+        as_file(native_test::zlib_deflate(payload, piece, Z_FULL_FLUSH,
+                                          native_test::holds_flush_marker)),
+    };
+    for (std::size_t v = 0; v < std::size(variants); ++v) {
+        path.write(variants[v]);
+        auto read = read_native_file(path.path());
+        ASSERT_TRUE(read.has_value()) << v << ": " << read.error().text();
+        expect_same_content(file, *read);
+    }
+
+    // A block far into the stream whose header states the reserved block type.
+    const auto cuts = kln::flush_point_candidates(std::span(written).subspan(8));
+    ASSERT_GT(cuts.size(), 4u);
+    Bytes damaged = written;
+    damaged[8 + cuts[cuts.size() / 2]] = 0x07;
+    path.write(damaged);
+    EXPECT_EQ(error_text(read_native_file(path.path())), "IO Error: corrupt deflate stream");
+}
+
+// Files of earlier builds carry a block index after the stream, which lets a
+// read inflate and decode them block by block; whatever is wrong with the
+// index or a block, the answer is that of the stream read whole.
+TEST(KlnFile, IndexedFilesAreReadBlockByBlockWithTheWholeStreamsAnswer) {
     const TelemetryFile file = large_file();
     TempPath path("large.kln");
     ASSERT_TRUE(write_native_file(file, path.path()).has_value());
-    const Bytes written = path.read();
+    const Bytes written = native_test::indexed_kln_file_bytes(payload_of(path.read()), 1 << 21);
+    path.write(written);
     auto read = read_native_file(path.path());
     ASSERT_TRUE(read.has_value()) << read.error().text();
     expect_same_content(file, *read);

@@ -1,14 +1,18 @@
 #pragma once
 
 #include <unistd.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "support/kln_block_index_writing.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_file.hpp"
 #include "telemetry_files/kln/block_index.hpp"
 #include "telemetry_files/kln/raw_deflate.hpp"
@@ -90,9 +94,9 @@ inline Bytes kln_file_bytes(const Bytes& payload) {
     return out;
 }
 
-// A kln file as the writer makes it: blocks of `block_size` bytes compressed
-// independently, with the block index after the stream, so that a reader can
-// inflate and decode it block by block.
+// A kln file as earlier builds wrote it: blocks of `block_size` bytes
+// compressed independently, with the block index after the stream, so that a
+// reader can inflate and decode it block by block.
 inline Bytes indexed_kln_file_bytes(const Bytes& payload, std::size_t block_size = 4096) {
     Bytes out = {'K', 'E', 'L', 'V', 'A', 'N', 'O', 'R'};
     kln::MemorySink sink;
@@ -103,6 +107,41 @@ inline Bytes indexed_kln_file_bytes(const Bytes& payload, std::size_t block_size
     out.insert(out.end(), sink.bytes().begin(), sink.bytes().end());
     out.insert(out.end(), index.begin(), index.end());
     return out;
+}
+
+// A raw DEFLATE stream as another writer might make it with zlib: pieces of
+// `piece` bytes, each but the last ended by `flush` (Z_SYNC_FLUSH keeps the
+// history, so a piece may refer back into those before it; Z_FULL_FLUSH drops
+// it; Z_NO_FLUSH makes one unbroken stream), the pieces that `stored` picks
+// kept raw in stored blocks; the first piece is `first_piece` bytes where
+// that is given.
+inline Bytes zlib_deflate(const Bytes& data, std::size_t piece, int flush,
+                          bool (*stored)(std::span<const std::uint8_t>) = nullptr,
+                          std::size_t first_piece = 0) {
+    z_stream stream{};
+    deflateInit2(&stream, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    Bytes out(deflateBound(&stream, data.size()) + 1024 + data.size() / piece * 16);
+    stream.next_out = out.data();
+    stream.avail_out = static_cast<uInt>(out.size());
+    for (std::size_t at = 0; at < data.size();) {
+        const std::size_t n =
+            std::min(at == 0 && first_piece != 0 ? first_piece : piece, data.size() - at);
+        const std::span<const std::uint8_t> chunk(data.data() + at, n);
+        deflateParams(&stream, stored != nullptr && stored(chunk) ? 0 : 6, Z_DEFAULT_STRATEGY);
+        stream.next_in = const_cast<Bytef*>(chunk.data());
+        stream.avail_in = static_cast<uInt>(n);
+        deflate(&stream, at + n == data.size() ? Z_FINISH : flush);
+        at += n;
+    }
+    out.resize(out.size() - stream.avail_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+// Whether bytes hold an empty stored block's length bytes.
+inline bool holds_flush_marker(std::span<const std::uint8_t> bytes) {
+    const std::uint8_t marker[4] = {0x00, 0x00, 0xFF, 0xFF};
+    return std::search(bytes.begin(), bytes.end(), marker, marker + 4) != bytes.end();
 }
 
 class TempPath {

@@ -3,6 +3,7 @@
 
 #include <random>
 
+#include "support/kln_block_index_writing.hpp"
 #include "telemetry_files/kln/block_index.hpp"
 #include "telemetry_files/kln/raw_deflate.hpp"
 

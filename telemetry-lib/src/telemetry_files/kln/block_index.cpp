@@ -9,22 +9,9 @@ namespace {
 
 constexpr char index_magic[8] = {'K', 'L', 'N', 'I', 'D', 'X', '0', '1'};
 
-using little_endian::append_u64;
 using little_endian::load_u64;
 
 }  // namespace
-
-std::vector<std::uint8_t> encode_block_index(std::span<const ParallelDeflater::BlockSizes> blocks) {
-    std::vector<std::uint8_t> out(index_magic, index_magic + 8);
-    append_u64(out, blocks.size());
-    for (const auto& block : blocks) {
-        append_u64(out, block.compressed);
-        append_u64(out, block.uncompressed);
-    }
-    append_u64(out, out.size() + 16);
-    out.insert(out.end(), index_magic, index_magic + 8);
-    return out;
-}
 
 std::optional<BlockIndex> find_block_index(std::span<const std::uint8_t> region) {
     const std::size_t size = region.size();

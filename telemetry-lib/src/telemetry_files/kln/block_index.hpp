@@ -9,15 +9,13 @@
 
 namespace kelvanor::telemetry::kln {
 
-// The written stream is made of independently compressed blocks. Their sizes
-// are noted after the end of the DEFLATE stream, where readers of the format
-// never look, so that this reader can inflate the blocks in parallel:
-// "KLNIDX01", the block count, the compressed and uncompressed size of each
-// block, the index's own length and "KLNIDX01" again (all u64 little-endian).
-// A reader that finds no index, or one that does not describe the stream,
-// inflates the stream as a whole.
-std::vector<std::uint8_t> encode_block_index(std::span<const ParallelDeflater::BlockSizes> blocks);
-
+// Native files written by earlier builds carry, after the end of their
+// DEFLATE stream, the sizes of the independently compressed blocks the stream
+// is made of: "KLNIDX01", the block count, the compressed and uncompressed
+// size of each block, the index's own length and "KLNIDX01" again (all u64
+// little-endian). Such a file still inflates in parallel through its index; a
+// region without one, or with one that does not describe the stream, inflates
+// as a whole, which gives the same bytes.
 struct BlockIndex {
     std::size_t stream_size = 0;  // bytes before the index
     std::vector<std::uint64_t> compressed;
@@ -26,8 +24,8 @@ struct BlockIndex {
 
 std::optional<BlockIndex> find_block_index(std::span<const std::uint8_t> region);
 
-// Inflates a written region: in parallel through its index when it has a
-// valid one, else as one stream.
+// Inflates a region: in parallel through its index when it has a valid one,
+// else as one stream.
 std::expected<InflatedBytes, InflateFailure> inflate_region(std::span<const std::uint8_t> region,
                                                             std::size_t max_output);
 

@@ -4,7 +4,6 @@
 
 #include "telemetry-lib/util/compact_binary_records.hpp"
 #include "telemetry-lib/util/little_endian.hpp"
-#include "telemetry_files/kln/block_index.hpp"
 #include "telemetry_files/kln/native_content.hpp"
 #include "telemetry_files/kln/payload_reader.hpp"
 #include "telemetry_files/kln/raw_deflate.hpp"
@@ -222,10 +221,8 @@ std::expected<void, std::string> write_native_payload(
     if (!out.ok()) {
         return out.result();
     }
-    if (auto finished = deflater.finish(); !finished) {
-        return finished;
-    }
-    return sink.write(encode_block_index(deflater.block_sizes()));
+    // The stream ends the file: nothing follows it.
+    return deflater.finish();
 }
 
 }  // namespace kelvanor::telemetry::kln

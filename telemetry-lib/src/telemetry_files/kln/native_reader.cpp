@@ -213,11 +213,11 @@ std::expected<TelemetryFile, NativeFileError> build_file(NativeContent content,
     return TelemetryFile::from_state(std::move(*state));
 }
 
-// The content of a region with a block index, decoded block by block as the
-// blocks are inflated, so that the payload is never held whole beside the
-// columns. Nothing when the region has no usable index or anything about it
-// fails: the region is then read whole, which gives the read's one answer
-// (the same content, or the error a damaged file gets).
+// The content of a region made of independently compressed blocks, decoded
+// block by block as the blocks are inflated, so that the payload is never held
+// whole beside the columns. Nothing when the blocks cannot be found or anything
+// about them fails: the region is then read whole, which gives the read's one
+// answer (the same content, or the error a damaged file gets).
 std::optional<NativeContent> read_streamed_content(std::span<const std::uint8_t> region) {
     auto payload = kln::StreamedPayload::open(region, max_native_payload_bytes);
     if (!payload) {

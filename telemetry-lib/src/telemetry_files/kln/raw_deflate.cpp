@@ -16,19 +16,14 @@ namespace kelvanor::telemetry::kln {
 
 // ---- inflating ----
 
-namespace {
-
-// The most `compressed` bytes of raw DEFLATE can inflate to. A back-reference copies at most 258
-// bytes and its codes take at least 2 bits (a 1-bit length code and a 1-bit distance code), so
-// one input byte yields at most 4 x 258 = 1032 output bytes. The 64 bytes on top are slack for
-// the shortest streams. Saturates instead of overflowing.
+// A back-reference copies at most 258 bytes and its codes take at least 2 bits (a 1-bit length
+// code and a 1-bit distance code), so one input byte yields at most 4 x 258 = 1032 output bytes.
+// The 64 bytes on top are slack for the shortest streams. Saturates instead of overflowing.
 std::size_t inflate_bound(std::size_t compressed) {
     constexpr std::size_t max_ratio = 1032;
     constexpr std::size_t slack = 64;
     return compressed > (SIZE_MAX - slack) / max_ratio ? SIZE_MAX : compressed * max_ratio + slack;
 }
-
-}  // namespace
 
 InflatedBytes::InflatedBytes(InflatedBytes&& other) noexcept {
     *this = std::move(other);
@@ -122,14 +117,19 @@ BlockInflater::~BlockInflater() {
     libdeflate_free_decompressor(decompressor_);
 }
 
+bool BlockInflater::inflate_exactly(std::span<const std::uint8_t> in, std::uint8_t* out,
+                                    std::size_t out_size, bool last) {
+    return inflate(in, out, out_size, last) == out_size;
+}
+
 // The whole-buffer decompressor wants a complete stream, so an inner block
 // (which ends byte-aligned after a sync flush, with no final block) is
 // inflated with a final empty block after it; it must then take every byte of
 // both, and a block holding a final block of its own stops short and fails.
-bool BlockInflater::inflate_exactly(std::span<const std::uint8_t> in, std::uint8_t* out,
-                                    std::size_t out_size, bool last) {
+std::optional<std::size_t> BlockInflater::inflate(std::span<const std::uint8_t> in,
+                                                  std::uint8_t* out, std::size_t room, bool last) {
     if (decompressor_ == nullptr) {
-        return false;
+        return std::nullopt;
     }
     std::span<const std::uint8_t> stream = in;
     if (!last) {
@@ -138,9 +138,13 @@ bool BlockInflater::inflate_exactly(std::span<const std::uint8_t> in, std::uint8
         stream = closed_;
     }
     std::size_t in_used = 0;
+    std::size_t out_size = 0;
     const libdeflate_result result = libdeflate_deflate_decompress_ex(
-        decompressor_, stream.data(), stream.size(), out, out_size, &in_used, nullptr);
-    return result == LIBDEFLATE_SUCCESS && in_used == stream.size();
+        decompressor_, stream.data(), stream.size(), out, room, &in_used, &out_size);
+    if (result != LIBDEFLATE_SUCCESS || in_used != stream.size()) {
+        return std::nullopt;
+    }
+    return out_size;
 }
 
 std::optional<BlockOffsets> block_offsets(std::size_t stream_size,

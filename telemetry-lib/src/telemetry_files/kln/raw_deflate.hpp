@@ -24,6 +24,9 @@ enum class InflateFailure {
     TooLarge,  // inflates to more than the caller allows
 };
 
+// The most `compressed` bytes of raw DEFLATE can inflate to.
+std::size_t inflate_bound(std::size_t compressed);
+
 class InflatedBytes;
 std::expected<InflatedBytes, InflateFailure> inflate_raw(std::span<const std::uint8_t> compressed,
                                                          std::size_t max_output);
@@ -108,6 +111,10 @@ class BlockInflater {
 
     bool inflate_exactly(std::span<const std::uint8_t> in, std::uint8_t* out, std::size_t out_size,
                          bool last);
+    // The same into at most `room` bytes: the number it inflated to, or
+    // nothing where the block fails.
+    std::optional<std::size_t> inflate(std::span<const std::uint8_t> in, std::uint8_t* out,
+                                       std::size_t room, bool last);
 
   private:
     libdeflate_decompressor* decompressor_;

@@ -7,6 +7,7 @@
 
 #include "kelvanor-platform/usable_cpus.hpp"
 
+#include "telemetry_files/kln/flush_segments.hpp"
 #include "telemetry_files/kln/raw_deflate.hpp"
 
 namespace kelvanor::telemetry::kln {
@@ -41,39 +42,101 @@ void give_back(const std::uint8_t* from, const std::uint8_t* to) {
 
 std::unique_ptr<StreamedPayload> StreamedPayload::open(std::span<const std::uint8_t> region,
                                                        std::size_t max_output) {
-    auto index = find_block_index(region);
-    if (!index) {
-        return nullptr;
+    if (auto index = find_block_index(region)) {
+        return open_indexed(region, std::move(*index), max_output);
     }
+    return open_at_flush_points(region, max_output);
+}
+
+std::unique_ptr<StreamedPayload> StreamedPayload::open_indexed(std::span<const std::uint8_t> region,
+                                                               BlockIndex index,
+                                                               std::size_t max_output) {
     auto offsets =
-        block_offsets(index->stream_size, index->compressed, index->uncompressed, max_output);
+        block_offsets(index.stream_size, index.compressed, index.uncompressed, max_output);
     // Every byte of the stream belongs to a block, as when it is inflated whole.
-    if (!offsets || offsets->in_total != index->stream_size) {
+    if (!offsets || offsets->in_total != index.stream_size) {
         return nullptr;
     }
     std::unique_ptr<StreamedPayload> payload(new StreamedPayload());
-    const std::size_t count = index->compressed.size();
-    const std::size_t out_total = offsets->out_total;
+    if (!payload->reserve(offsets->out_total)) {
+        return nullptr;
+    }
+    payload->size_ = offsets->out_total;
     payload->in_at_ = std::move(offsets->in_at);
     payload->out_at_ = std::move(offsets->out_at);
-    payload->reserved_ = std::max<std::size_t>(out_total, 1);
-    void* memory = ::mmap(nullptr, payload->reserved_, PROT_READ | PROT_WRITE,
+    payload->stream_ = region.first(index.stream_size);
+    payload->index_ = std::move(index);
+    payload->done_.assign(payload->out_at_.size(), 0);
+    payload->workers_end_ = payload->out_at_.size();
+    payload->start_workers();
+    return payload;
+}
+
+// The writer's blocks all inflate to the same size but the last. The first
+// and the last segment are inflated here, which gives that size and the
+// payload's; the workers inflate the others, each of which must give that
+// size too.
+std::unique_ptr<StreamedPayload> StreamedPayload::open_at_flush_points(
+    std::span<const std::uint8_t> region, std::size_t max_output) {
+    const std::vector<std::size_t> cuts = flush_point_candidates(region);
+    if (cuts.empty()) {
+        return nullptr;
+    }
+    std::unique_ptr<StreamedPayload> payload(new StreamedPayload());
+    const std::size_t room = std::min(inflate_bound(region.size()), max_output);
+    if (!payload->reserve(room)) {
+        return nullptr;
+    }
+    const std::size_t count = cuts.size() + 1;
+    BlockInflater inflater;
+    const auto block = inflater.inflate(region.first(cuts[0]), payload->data_, room, false);
+    if (!block || *block == 0 || *block > room / (count - 1)) {
+        return nullptr;
+    }
+    const std::size_t last_at = *block * (count - 1);
+    const auto last = inflater.inflate(region.subspan(cuts.back()), payload->data_ + last_at,
+                                       room - last_at, true);
+    if (!last) {
+        return nullptr;
+    }
+    payload->size_ = last_at + *last;
+    payload->stream_ = region;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t in_at = i == 0 ? 0 : cuts[i - 1];
+        const std::size_t in_end = i + 1 == count ? region.size() : cuts[i];
+        payload->in_at_.push_back(in_at);
+        payload->out_at_.push_back(*block * i);
+        payload->index_.compressed.push_back(in_end - in_at);
+        payload->index_.uncompressed.push_back(i + 1 == count ? *last : *block);
+    }
+    payload->done_.assign(count, 0);
+    payload->done_[0] = 1;
+    payload->done_[count - 1] = 1;
+    payload->ready_ = count == 2 ? 2 : 1;
+    payload->next_block_ = 1;
+    payload->workers_end_ = count - 1;
+    // Pages moved ahead must not land on the last block.
+    payload->recycle_end_ = last_at;
+    payload->start_workers();
+    return payload;
+}
+
+// Reserves the payload's address range.
+bool StreamedPayload::reserve(std::size_t size) {
+    reserved_ = std::max<std::size_t>(size, 1);
+    void* memory = ::mmap(nullptr, reserved_, PROT_READ | PROT_WRITE,
                           MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (memory == MAP_FAILED) {
-        return nullptr;
+        return false;
     }
     // Large pages, where the system has them to spare: the window moves
     // through as many fresh bytes as the decoded columns take, and faulting
     // them in page by page costs as much as faulting in the columns.
     // Advice only: without it the pages are merely small.
-    (void)::madvise(memory, payload->reserved_, MADV_HUGEPAGE);
-    payload->data_ = static_cast<std::uint8_t*>(memory);
-    payload->size_ = out_total;
-    payload->stream_ = region.first(index->stream_size);
-    payload->index_ = std::move(*index);
-    payload->done_.assign(count, 0);
-    payload->start_workers();
-    return payload;
+    (void)::madvise(memory, reserved_, MADV_HUGEPAGE);
+    data_ = static_cast<std::uint8_t*>(memory);
+    recycle_end_ = (reserved_ + page_size() - 1) / page_size() * page_size();
+    return true;
 }
 
 StreamedPayload::~StreamedPayload() {
@@ -94,7 +157,7 @@ StreamedPayload::~StreamedPayload() {
 // same time, and both mostly wait for fresh pages.
 void StreamedPayload::start_workers() {
     const std::size_t threads = std::max<std::size_t>(
-        1, std::min<std::size_t>(out_at_.size(), platform::usable_cpu_count() / 2));
+        1, std::min<std::size_t>(workers_end_ - next_block_, platform::usable_cpu_count() / 2));
     for (std::size_t t = 0; t < threads; ++t) {
         workers_.emplace_back([this] { inflate_blocks(); });
     }
@@ -112,16 +175,17 @@ void StreamedPayload::inflate_blocks() {
     std::unique_lock lock(mutex_);
     while (true) {
         changed_.wait(lock, [&] {
-            return stopping_ || failed_ || next_block_ >= count || may_start(next_block_);
+            return stopping_ || failed_ || next_block_ >= workers_end_ || may_start(next_block_);
         });
-        if (stopping_ || failed_ || next_block_ >= count) {
+        if (stopping_ || failed_ || next_block_ >= workers_end_) {
             return;
         }
         const std::size_t b = next_block_++;
         lock.unlock();
         const auto in = stream_.subspan(in_at_[b], index_.compressed[b]);
-        const bool ok = inflater.inflate_exactly(in, data_ + out_at_[b], index_.uncompressed[b],
-                                                 b + 1 == count);
+        const std::size_t size = index_.uncompressed[b];
+        const bool last = b + 1 == count;
+        const bool ok = inflater.inflate_exactly(in, data_ + out_at_[b], size, last);
         lock.lock();
         failed_ = failed_ || !ok;
         done_[b] = 1;
@@ -160,8 +224,7 @@ void StreamedPayload::recycle(std::size_t from, std::size_t until) {
         ((base + start + large_page - 1) / large_page * large_page) - base;
     const std::size_t target = std::max(aligned_start, recycled_until_);
     const std::size_t length = until - from;
-    const std::size_t mapped = (reserved_ + page_size() - 1) / page_size() * page_size();
-    if (target >= size_ || target + length > mapped ||
+    if (target >= size_ || target + length > recycle_end_ ||
         ::mremap(data_ + from, length, length, MREMAP_MAYMOVE | MREMAP_FIXED | MREMAP_DONTUNMAP,
                  data_ + target) == MAP_FAILED) {
         give_back(data_ + from, data_ + until);

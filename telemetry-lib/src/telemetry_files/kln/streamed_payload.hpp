@@ -14,17 +14,19 @@
 
 namespace kelvanor::telemetry::kln {
 
-// The payload of a written region whose block index describes it, inflated by
-// worker threads in block order a bounded distance ahead of the reader, with
-// the pages of blocks the reader has done with moved ahead for blocks still to
-// be inflated (or given back), and the compressed pages of inflated blocks
-// given back. Peak memory is then the decoded columns plus a
-// window of blocks, not the whole payload beside them, and inflating goes on
-// while the reader decodes.
+// The payload of a region made of independently compressed blocks, found
+// through the block index that files of earlier builds carry after their
+// stream or else at the stream's flush points, inflated by worker threads in
+// block order a bounded distance ahead of the reader, with the pages of blocks
+// the reader has done with moved ahead for blocks still to be inflated (or
+// given back), and the compressed pages of inflated blocks given back. Peak
+// memory is then the decoded columns plus a window of blocks, not the whole
+// payload beside them, and inflating goes on while the reader decodes.
 class StreamedPayload final : public PayloadSource {
   public:
-    // Nothing when the region has no index, or one whose sizes do not fit it
-    // or the limit; the caller then inflates the region whole.
+    // Nothing when the region has neither an index whose sizes fit it and the
+    // limit nor flush points at which its first and last block inflate alone;
+    // the caller then inflates the region whole.
     static std::unique_ptr<StreamedPayload> open(std::span<const std::uint8_t> region,
                                                  std::size_t max_output);
     ~StreamedPayload() override;
@@ -39,12 +41,17 @@ class StreamedPayload final : public PayloadSource {
     bool make_readable(std::size_t end) override;
     void release_before(std::size_t offset) override;
 
-    // Waits for every block: true when the whole stream matched its index, as
-    // a region inflated whole must.
+    // Waits for every block: true when every block inflated as its index or
+    // the first block stated, so that the bytes are the whole stream's.
     bool finish() { return make_readable(size_); }
 
   private:
     StreamedPayload() = default;
+    static std::unique_ptr<StreamedPayload> open_indexed(std::span<const std::uint8_t> region,
+                                                         BlockIndex index, std::size_t max_output);
+    static std::unique_ptr<StreamedPayload> open_at_flush_points(
+        std::span<const std::uint8_t> region, std::size_t max_output);
+    bool reserve(std::size_t size);
     void start_workers();
     void inflate_blocks();
     bool may_start(std::size_t block) const;
@@ -52,7 +59,9 @@ class StreamedPayload final : public PayloadSource {
     void recycle(std::size_t from, std::size_t until);
 
     std::span<const std::uint8_t> stream_;  // the compressed blocks, without the index
-    BlockIndex index_;
+    BlockIndex index_;                      // stated by the index, or found at flush points
+    std::size_t workers_end_ = 0;           // blocks from here on were inflated on opening
+    std::size_t recycle_end_ = 0;           // pages are moved ahead no further
     std::vector<std::size_t> in_at_;
     std::vector<std::size_t> out_at_;
     std::uint8_t* data_ = nullptr;
