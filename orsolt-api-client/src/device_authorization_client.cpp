@@ -82,21 +82,30 @@ std::string DeviceAuthorizationError::text() const {
 std::expected<DeviceAuthorizationClient, DeviceAuthorizationError>
 DeviceAuthorizationClient::create(std::string client_id, std::string_view sign_in_base_url,
                                   HttpClientSettings settings) {
+    auto invalid_endpoint = [](std::string detail) {
+        return std::unexpected(
+            DeviceAuthorizationError{.kind = Kind::invalid_endpoint, .detail = std::move(detail)});
+    };
     auto base = kelvanor::application::parse_absolute_url(sign_in_base_url);
     if (!base) {
-        return std::unexpected(
-            DeviceAuthorizationError{.kind = Kind::invalid_endpoint, .detail = base.error()});
+        return invalid_endpoint(std::move(base.error()));
     }
-    AbsoluteUrl device = resolve_path_reference(*base, "user_management/authorize/device");
-    AbsoluteUrl token = resolve_path_reference(*base, "user_management/authenticate");
+    auto device = resolve_path_reference(*base, "user_management/authorize/device");
+    if (!device) {
+        return invalid_endpoint(std::move(device.error()));
+    }
+    auto token = resolve_path_reference(*base, "user_management/authenticate");
+    if (!token) {
+        return invalid_endpoint(std::move(token.error()));
+    }
     settings.user_agent.clear();  // the sign-in service is sent no user agent
     auto http = build_http_client(std::move(settings));
     if (!http) {
         return std::unexpected(request_failed(http.error()));
     }
     return DeviceAuthorizationClient{.client_id = std::move(client_id),
-                                     .device_authorization_url = std::move(device),
-                                     .token_url = std::move(token),
+                                     .device_authorization_url = std::move(*device),
+                                     .token_url = std::move(*token),
                                      .http_client = std::move(*http)};
 }
 

@@ -44,7 +44,11 @@ std::string serialize_url(const AbsoluteUrl& url) {
     return text;
 }
 
-AbsoluteUrl resolve_path_reference(const AbsoluteUrl& base, std::string_view reference) {
+std::expected<AbsoluteUrl, std::string> resolve_path_reference(const AbsoluteUrl& base,
+                                                               std::string_view reference) {
+    if (base.opaque_path) {
+        return std::unexpected("relative URL with a cannot-be-a-base base");
+    }
     AbsoluteUrl resolved = base;
     const std::string path = base.path.empty() ? "/" : base.path;
     resolved.path = path.substr(0, path.rfind('/') + 1) + std::string(reference);

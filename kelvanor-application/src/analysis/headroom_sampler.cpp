@@ -1,13 +1,10 @@
 #include "kelvanor-application/analysis/headroom_sampler.hpp"
 
-#include <pthread.h>
-#include <sched.h>
-#include <sys/resource.h>
-
 #include <thread>
 
 #include "kelvanor-platform/system_load.hpp"
 #include "kelvanor-platform/thread_name.hpp"
+#include "kelvanor-platform/thread_priority.hpp"
 
 namespace kelvanor::application {
 namespace {
@@ -29,17 +26,10 @@ void raise_to_at_least(std::atomic<std::uint64_t>& value, std::uint64_t candidat
     }
 }
 
-// Background mode for the sampler thread: the lowest priority and batch
-// scheduling, so it never competes with the user's work.
-void enter_background_thread_mode() {
-    sched_param parameters{};
-    pthread_setschedparam(pthread_self(), SCHED_BATCH, &parameters);
-    setpriority(PRIO_PROCESS, 0, 19);  // on Linux this applies to the calling thread
-}
-
 void run_headroom_sampler(std::weak_ptr<Responsiveness> weak) {
     platform::set_current_thread_name("kelvanor-headroom");
-    enter_background_thread_mode();
+    // The sampler never competes with the user's work.
+    platform::enter_background_thread_mode();
     HeadroomSampler sampler;
     while (true) {
         {

@@ -9,6 +9,7 @@
 #include "kelvanor-platform/held_files.hpp"
 #include "kelvanor-platform/known_folders.hpp"
 #include "kelvanor-platform/program_launch.hpp"
+#include "telemetry-lib/util/json_reader.hpp"
 
 namespace kelvanor::application {
 namespace {
@@ -61,6 +62,16 @@ std::expected<void, ApplicationError> write_whole(const fs::path& path, std::str
 fs::path marketplace_path(PluginClient client) {
     return client == PluginClient::Claude ? fs::path(".claude-plugin/marketplace.json")
                                           : fs::path(".agents/plugins/marketplace.json");
+}
+
+// The document, or an internal error with the parser's own message.
+std::expected<Json, ApplicationError> parsed_document(std::string_view text) {
+    auto document = telemetry::json::read_json(text, {.refuse_duplicate_keys = false});
+    if (!document) {
+        return std::unexpected(
+            ApplicationError::make(ErrorCode::internal, document.error().text()));
+    }
+    return std::move(*document);
 }
 
 Json marketplace_document(PluginClient client, const Json& package) {
@@ -231,13 +242,14 @@ std::expected<std::vector<PluginFile>, ApplicationError> write_assistant_plugins
     }
     Json package;
     for (const PluginFile& file : *files) {
-        if (is_package_manifest_path(file.path)) {
-            package = Json::parse(file.contents, nullptr, false);
+        if (!is_package_manifest_path(file.path)) {
+            continue;
         }
-    }
-    if (!package.is_object()) {
-        return std::unexpected(
-            ApplicationError::make(ErrorCode::internal, "The package record does not parse."));
+        auto parsed = parsed_document(file.contents);
+        if (!parsed) {
+            return std::unexpected(parsed.error());
+        }
+        package = std::move(*parsed);
     }
     for (const PluginFile& file : *files) {
         if (auto written = write_if_changed(folder / file.path, file.contents); !written) {
@@ -267,13 +279,11 @@ std::expected<bool, ApplicationError> refresh_assistant_plugins(const fs::path& 
         return std::unexpected(ApplicationError::make(
             ErrorCode::limit_exceeded, "The generated client launcher is too large."));
     }
-    const Json launcher = Json::parse(*text, nullptr, false);
-    if (launcher.is_discarded()) {
-        return std::unexpected(ApplicationError::make(
-            ErrorCode::internal,
-            "The client launcher " + launcher_path.string() + " is not valid JSON."));
+    const auto launcher = parsed_document(*text);
+    if (!launcher) {
+        return std::unexpected(launcher.error());
     }
-    if (!launcher_is_ours(launcher, application, runtime_folder)) {
+    if (!launcher_is_ours(*launcher, application, runtime_folder)) {
         return false;  // another installation's, or edited by hand: not ours to touch
     }
     auto server = stable_mcp_server_copy(application, runtime_folder);

@@ -1,5 +1,6 @@
 #include "kelvanor-application/assistants/setup_verification.hpp"
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -59,6 +60,29 @@ std::optional<fs::path> install_location(const Json& entry, const std::string& i
     return path.is_absolute() ? std::optional(path) : std::nullopt;
 }
 
+// The whole file, in one buffer sized from its length that grows when the file holds more; a
+// failed read is the system's error.
+std::expected<std::string, std::error_code> read_to_end(std::ifstream& file, std::size_t size) {
+    // One byte more than the length: a file that is longer shows it.
+    std::string bytes(size + 1, '\0');
+    std::size_t filled = 0;
+    while (true) {
+        errno = 0;
+        file.read(bytes.data() + filled, static_cast<std::streamsize>(bytes.size() - filled));
+        filled += static_cast<std::size_t>(file.gcount());
+        if (file.bad()) {
+            // The stream leaves the failed read's errno in place; it promises no more.
+            return std::unexpected(
+                std::error_code(errno != 0 ? errno : EIO, std::system_category()));
+        }
+        if (file.eof()) {
+            bytes.resize(filled);
+            return bytes;
+        }
+        bytes.resize(bytes.size() * 2);
+    }
+}
+
 std::expected<void, ApplicationError> check_file(PluginClient client, const fs::path& location,
                                                  const PluginFile& expected) {
     const fs::path path = location / expected.path;
@@ -75,13 +99,12 @@ std::expected<void, ApplicationError> check_file(PluginClient client, const fs::
     if (size != expected.contents.size()) {
         return std::unexpected(unfinished(client, differs));
     }
-    std::string bytes(size, '\0');
-    file.read(bytes.data(), static_cast<std::streamsize>(size));
-    if (file.bad()) {
-        return std::unexpected(ApplicationError::make(ErrorCode::unavailable,
-                                                      "Could not read " + path.string() + "."));
+    auto bytes = read_to_end(file, size);
+    if (!bytes) {
+        return std::unexpected(
+            ApplicationError::make(ErrorCode::unavailable, bytes.error().message()));
     }
-    if (static_cast<std::size_t>(file.gcount()) != size || bytes != expected.contents) {
+    if (*bytes != expected.contents) {
         return std::unexpected(unfinished(client, differs));
     }
     return {};

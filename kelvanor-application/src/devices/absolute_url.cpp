@@ -1,5 +1,5 @@
-// A strict reader of absolute URLs with an authority: the parts a download or a link check
-// looks at, with numeric hosts read as browsers read them.
+// A strict reader of absolute URLs: the parts a download or a link check looks at, with
+// numeric hosts read as browsers read them.
 #include "kelvanor-application/devices/absolute_url.hpp"
 
 #include <algorithm>
@@ -206,7 +206,7 @@ std::optional<Ipv6Address> parse_ipv6(std::string_view text) {
 
 bool is_special(std::string_view scheme) {
     return scheme == "http" || scheme == "https" || scheme == "ws" || scheme == "wss" ||
-           scheme == "ftp";
+           scheme == "ftp" || scheme == "file";
 }
 
 bool is_domain_character(char c) {
@@ -330,6 +330,68 @@ std::string form_decoded(std::string_view text) {
     return out;
 }
 
+// The authority runs up to the path, the query or the fragment.
+std::string_view take_authority(std::string_view& rest) {
+    const auto end = std::min(rest.find_first_of("/?#"), rest.size());
+    const auto authority = rest.substr(0, end);
+    rest.remove_prefix(end);
+    return authority;
+}
+
+bool is_windows_drive_letter(std::string_view text) {
+    return text.size() == 2 && is_alpha(text[0]) && (text[1] == ':' || text[1] == '|');
+}
+
+// A file URL has a host only after "//", and "localhost" there names this machine as no
+// host does; a drive letter in its place ("file://C:/x") begins the path.
+std::expected<void, std::string> read_file_host(std::string_view& rest, AbsoluteUrl& url) {
+    if (!rest.starts_with("//")) {
+        return {};
+    }
+    rest.remove_prefix(2);
+    std::string_view after = rest;
+    const auto host = take_authority(after);
+    if (is_windows_drive_letter(host)) {
+        return {};
+    }
+    rest = after;
+    if (host.empty()) {
+        return {};
+    }
+    auto read = read_host(host, url);
+    if (read && url.host == "localhost") {
+        url.host.clear();
+    }
+    return read;
+}
+
+// A web scheme always has a host, however many slashes lead to it ("http:host" is
+// "http://host"). Any other scheme has an authority only after "//", which may be empty
+// ("x:///path"); without one its path is opaque ("mailto:x") unless it starts with a slash.
+std::expected<void, std::string> read_host_part(std::string_view& rest, AbsoluteUrl& url) {
+    if (url.scheme == "file") {
+        return read_file_host(rest, url);
+    }
+    if (is_special(url.scheme)) {
+        rest.remove_prefix(std::min(rest.find_first_not_of('/'), rest.size()));
+        return read_authority(take_authority(rest), url);
+    }
+    if (!rest.starts_with("//")) {
+        url.opaque_path = !rest.starts_with('/');
+        return {};
+    }
+    rest.remove_prefix(2);
+    const auto authority = take_authority(rest);
+    // A user name or a port still needs a host.
+    return authority.empty() ? std::expected<void, std::string>() : read_authority(authority, url);
+}
+
+// A web URL's path always starts with a slash, also when written without one ("file:x").
+std::string hierarchical_path(std::string_view path, const AbsoluteUrl& url) {
+    const bool needs_slash = is_special(url.scheme) && !path.empty() && !path.starts_with('/');
+    return needs_slash ? "/" + std::string(path) : std::string(path);
+}
+
 }  // namespace
 
 std::expected<AbsoluteUrl, std::string> parse_absolute_url(std::string_view text) {
@@ -349,16 +411,9 @@ std::expected<AbsoluteUrl, std::string> parse_absolute_url(std::string_view text
     AbsoluteUrl url;
     url.scheme = lowered(scheme);
     std::string_view rest = text.substr(colon + 1);
-    if (!rest.starts_with("//")) {
-        return failure("URL without an authority");
+    if (auto host = read_host_part(rest, url); !host) {
+        return std::unexpected(host.error());
     }
-    rest.remove_prefix(2);
-    const auto authority_end = rest.find_first_of("/?#");
-    if (auto authority = read_authority(rest.substr(0, authority_end), url); !authority) {
-        return std::unexpected(authority.error());
-    }
-    rest =
-        authority_end == std::string_view::npos ? std::string_view() : rest.substr(authority_end);
     if (const auto hash = rest.find('#'); hash != std::string_view::npos) {
         url.fragment = std::string(rest.substr(hash + 1));
         rest = rest.substr(0, hash);
@@ -367,10 +422,11 @@ std::expected<AbsoluteUrl, std::string> parse_absolute_url(std::string_view text
         url.query = std::string(rest.substr(question + 1));
         rest = rest.substr(0, question);
     }
-    if (has_dot_segment(rest)) {
+    // An opaque path has no segments to resolve.
+    if (!url.opaque_path && has_dot_segment(rest)) {
         return failure("unsupported dot segment in path");
     }
-    url.path = std::string(rest);
+    url.path = url.opaque_path ? std::string(rest) : hierarchical_path(rest, url);
     return url;
 }
 

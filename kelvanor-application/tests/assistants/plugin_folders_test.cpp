@@ -196,6 +196,15 @@ TEST(PluginFolders, ARefreshRewritesOnlyFoldersThatLaunchThisInstallation) {
     ASSERT_FALSE(large);
     EXPECT_EQ(large.error().code, ErrorCode::limit_exceeded);
     EXPECT_EQ(large.error().message, "The generated client launcher is too large.");
+
+    // A launcher that does not parse is refused with the parser's own words and left as it is.
+    write(plugin / ".mcp.json", "{\"mcpServers\": }");
+    auto unparsable = refresh_assistant_plugins(install.root, PluginClient::Claude, install.program,
+                                                install.runtime);
+    ASSERT_FALSE(unparsable);
+    EXPECT_EQ(unparsable.error().code, ErrorCode::internal);
+    EXPECT_EQ(unparsable.error().message, "invalid value at line 1 column 16");
+    EXPECT_EQ(read(plugin / ".mcp.json"), "{\"mcpServers\": }");
 }
 
 }  // namespace

@@ -86,5 +86,28 @@ TEST(SetupVerification, TheListedCopyMustBeEnabledWhereTheClientSaysAndEqualByte
               unfinished("Codex", ".mcp.json is missing"));
 }
 
+// A file the system cannot read fails with the system's own text, without the verification
+// wording: the person is told what went wrong rather than asked to update again.
+TEST(SetupVerification, AFileTheSystemCannotReadFailsWithTheSystemsText) {
+    InstalledCopy copy;
+    fs::remove(copy.folder / ".mcp.json");
+    fs::create_directory(copy.folder / ".mcp.json");
+    const auto checked = verify_client_installation(PluginClient::Claude,
+                                                    Json::array({copy.entry()}), "", copy.files);
+    ASSERT_FALSE(checked);
+    EXPECT_EQ(checked.error().code, ErrorCode::unavailable);
+    EXPECT_EQ(checked.error().message, std::make_error_code(std::errc::is_a_directory).message());
+#ifdef __linux__
+    // This process's memory reads as an empty file whose first read fails, also for root.
+    Json memory = copy.entry();
+    memory["installPath"] = "/proc/self";
+    const auto unread =
+        verify_client_installation(PluginClient::Claude, Json::array({memory}), "", {{"mem", ""}});
+    ASSERT_FALSE(unread);
+    EXPECT_EQ(unread.error().code, ErrorCode::unavailable);
+    EXPECT_EQ(unread.error().message, std::make_error_code(std::errc::io_error).message());
+#endif
+}
+
 }  // namespace
 }  // namespace kelvanor::application

@@ -18,7 +18,11 @@ TEST(DeviceCatalogChecks, OriginsAreDirectAbsoluteAndWithoutAPath) {
     const Case cases[] = {
         {"http://192.168.1.20:8080", ""},
         {"https://logger.local/", ""},
-        {"logger.local:8080", "Use an absolute direct device HTTP or HTTPS origin."},
+        {"http:192.168.1.20:8080", ""},
+        {"192.168.1.20:8080", "Use an absolute direct device HTTP or HTTPS origin."},
+        {"logger.local:8080", "The device address is missing."},  // the scheme "logger.local"
+        {"file:///x", "The device address is missing."},
+        {"mailto:x", "The device address is missing."},
         {"http://192.168.1.20:99999", "Use an absolute direct device HTTP or HTTPS origin."},
         {"http://127.0.0.1:8080", "Use the device's direct HTTP or HTTPS download address."},
         {"http://localhost", "Use the device's direct HTTP or HTTPS download address."},

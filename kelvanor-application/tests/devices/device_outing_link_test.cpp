@@ -58,10 +58,17 @@ TEST(DeviceOutingLinkTest, RefusesLinksThatAreNotThisProgramsWithTheirMessages) 
         {"kelvanor://open?url=" + device + "&format=kln#top", unsupported},
         {"kelvanor://me@open?url=" + device + "&format=kln", unsupported},
         {"other://open?url=" + device + "&format=kln", unsupported},
+        {"kelvanor:open?url=" + device + "&format=kln", unsupported},
+        {"kelvanor:///?url=" + device + "&format=kln", unsupported},
+        {"kelvanor:/open?url=" + device + "&format=kln", unsupported},
         {link_with("format=kln&format=kln"), parameter},  // keys before presence
         {link_with("url=" + device + "&format=kln&extra=1"), parameter},
         {link_with("format=kln"), "The device download URL is missing."},
         {link_with("url=api%2Foutings&format=kln"), "relative URL without a base"},
+        {link_with("url=mailto%3Ax&format=kln"), "The device address is missing."},
+        {link_with("url=file%3A%2F%2F%2Fapi%2Foutings%2Fa%2Fdata&format=kln"),
+         "The device address is missing."},
+        {link_with("url=http%3A10.0.0.2%2Fapi%2Foutings%2Fa%2Fdata&format=kln"), "accepted"},
         {link_with("url=" + device), "The download format is missing."},
     };
     for (const Case& c : cases) {

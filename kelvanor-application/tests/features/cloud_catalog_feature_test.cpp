@@ -73,7 +73,7 @@ TEST(CloudCatalogFeature, StatusTellsWhetherANewJobCouldBeAuthorized) {
 // Signed out, the session's source makes status name the sign-in step and
 // refuses every catalog call before anything is queued.
 TEST(CloudCatalogFeature, ASignedOutSessionRefusesEveryCatalogCall) {
-    const CloudSession session;
+    const CloudSession session("https://cloud.example");
     asio::io_context io;
     auto submitter = std::make_shared<RecordingSubmitter>();
     const CloudCatalogFeature feature(submitter, std::make_shared<DownloadReceipts>(),
@@ -82,7 +82,7 @@ TEST(CloudCatalogFeature, ASignedOutSessionRefusesEveryCatalogCall) {
     const Json status = *feature.read(Json(), Json::object());
     EXPECT_EQ(status["available"], false);
     EXPECT_EQ(status["authorization_generation"], 0);
-    EXPECT_EQ(status["endpoint"], std::string(cloud_api_endpoint));
+    EXPECT_EQ(status["endpoint"], "https://cloud.example");
     EXPECT_EQ(status["next_step"],
               "Open Orsolt Cloud in Kelvanor and sign in or refresh the connection.");
     const std::pair<const char*, Json> calls[] = {

@@ -2,9 +2,9 @@
 
 #include <thread>
 
-#include "kelvanor-desk-model/util/background_thread_mode.hpp"
 #include "kelvanor-desk-model/util/write_file_atomically.hpp"
 #include "kelvanor-platform/thread_name.hpp"
+#include "kelvanor-platform/thread_priority.hpp"
 #include "telemetry-lib/util/log.hpp"
 #include "ui-framework/fatal.hpp"
 
@@ -116,7 +116,7 @@ bool WorkspaceWriter::flush(std::chrono::milliseconds deadline) {
 void WorkspaceWriter::run(std::shared_ptr<Channel> channel, std::filesystem::path folder) {
     platform::set_current_thread_name("kelvanor-workspaces");
     // Saves are never urgent: they must not take time from drawing or analysis.
-    enter_background_thread_mode();
+    platform::enter_background_thread_mode();
     std::unique_lock lock(channel->mutex);
     for (;;) {
         channel->wake.wait(lock, [&] { return channel->closing || !channel->inbox.empty(); });

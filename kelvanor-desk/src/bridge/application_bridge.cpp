@@ -164,9 +164,7 @@ std::expected<void, std::string> start_application_bridge(kui::App& app,
     // The service loop exists before the registry: the analysis side lives on it.
     std::shared_ptr<ApplicationServiceHost> host = ApplicationServiceHost::create();
     AnalysisRuntime analysis = start_analysis_runtime(host->executor(), tracker);
-    if (auto cloud = assistant_cloud_session(app)) {
-        analysis.cloud = std::move(cloud);
-    }
+    analysis.cloud = assistant_cloud_session(app);
     auto context =
         application::ApplicationServiceContext::create(tracker, *registry, publication, jobs);
     context->commit_runner = std::make_shared<application::UiCommitRunner>();

@@ -9,8 +9,8 @@
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 
-#include "kelvanor-desk-model/util/background_thread_mode.hpp"
 #include "kelvanor-platform/thread_name.hpp"
+#include "kelvanor-platform/thread_priority.hpp"
 #include "telemetry-lib/util/log.hpp"
 
 namespace kelvanor::desk {
@@ -40,7 +40,7 @@ std::shared_ptr<CaptureExecutor> CaptureExecutor::start(std::string* error) {
     try {
         executor->thread_ = std::thread([io = &executor->io_] {
             platform::set_current_thread_name(capture_thread_name);
-            enter_background_thread_mode();
+            platform::enter_background_thread_mode();
             io->run();
         });
     } catch (const std::system_error& failure) {

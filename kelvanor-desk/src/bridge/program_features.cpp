@@ -116,9 +116,11 @@ std::expected<void, std::string> register_program_features(
     auto downloads = std::make_shared<asio::thread_pool>(1);
     worker_handlers.push_back(
         std::make_shared<application::DeviceFeature>(submitter, receipts, downloads));
-    // While nobody is signed in in the window, status says so and every catalog call is refused.
+    // While nobody is signed in in the window, status says so and every catalog call is refused;
+    // a program whose cloud did not start has none to offer.
     worker_handlers.push_back(std::make_shared<application::CloudCatalogFeature>(
-        submitter, receipts, downloads, runtime.cloud->authorization_source()));
+        submitter, receipts, downloads,
+        runtime.cloud ? runtime.cloud->authorization_source() : nullptr));
     handlers.push_back(std::make_shared<application::WorkspaceFeature>());
     handlers.push_back(std::make_shared<structural::PageCommandsFeature>());
     handlers.push_back(std::make_shared<structural::RowTransferFeature>());

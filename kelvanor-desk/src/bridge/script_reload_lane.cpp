@@ -3,8 +3,8 @@
 #include <system_error>
 #include <thread>
 
-#include "kelvanor-desk-model/util/background_thread_mode.hpp"
 #include "kelvanor-platform/thread_name.hpp"
+#include "kelvanor-platform/thread_priority.hpp"
 #include "ui-framework/fatal.hpp"
 
 namespace kelvanor::desk {
@@ -47,7 +47,7 @@ void start_script_reload_lane_thread(ScriptReloadJobs::Receiver jobs,
     try {
         std::thread([jobs = std::move(jobs), replies = std::move(replies)]() mutable {
             platform::set_current_thread_name(script_reload_thread_name);
-            enter_background_thread_mode();
+            platform::enter_background_thread_mode();
             run_script_reload_lane(std::move(jobs), std::move(replies));
         }).detach();
     } catch (const std::system_error&) {

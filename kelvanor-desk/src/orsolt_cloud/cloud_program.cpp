@@ -734,7 +734,9 @@ void install_orsolt_cloud(kui::App& app, kui::WindowHandle notification_window,
     app.set_global(OrsoltCloudGlobal{entity});
     auto ticker = std::make_shared<kui::Task<void>>(app.foreground().spawn(
         [weak = entity.downgrade(), &app] { return live_discovery_ticker(weak, app); }));
-    app.set_global(CloudProgramParts{mailbox, worker_authorization, std::move(ticker)});
+    // A cloud whose runtime did not start has no sign-in to share with the assistant.
+    app.set_global(
+        CloudProgramParts{mailbox, host ? worker_authorization : nullptr, std::move(ticker)});
     install_avatar_pictures(app);
     if (!host) {
         // Without a runtime every cloud action of the browser does nothing; the user is told once.

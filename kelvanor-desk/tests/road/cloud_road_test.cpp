@@ -11,6 +11,7 @@
 #include "kelvanor-application/analysis/analysis_service_submitter.hpp"
 #include "kelvanor-application/features/cloud_catalog_feature.hpp"
 #include "kelvanor-application/features/cloud_session.hpp"
+#include "kelvanor-application/ipc/endpoint.hpp"
 #include "kelvanor-desk-model/state/file_dialogs.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk-model/state/workspace_document.hpp"
@@ -33,6 +34,7 @@
 
 #include <ctime>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <sstream>
 
@@ -1042,6 +1044,39 @@ TEST(ACloudRoad, AnAssistantReadsTheCloudWithTheWindowsSignInUntilThePersonSigns
     for (const auto& answer : {organizations, laps, devices, refused})
         EXPECT_EQ(answer.dump().find("access-secret-1"), std::string::npos);
     EXPECT_EQ(log.text().find("access-secret-1"), std::string::npos);
+}
+
+// A cloud whose runtime could not start gives the assistant no cloud at all: its status says so,
+// and names no address that nobody could sign in to.
+TEST(ACloudRoad, AnAssistantIsToldThereIsNoCloudWhenTheWindowsCloudDidNotStart) {
+    ProgramHome home;
+    RoadProgram program(home, [&home](kui::App& app) {
+        CloudProgramSettings settings;
+        settings.runtime.session = {.api_base_url = "not an address",
+                                    .sign_in_base_url = "https://127.0.0.1:9/auth/",
+                                    .client_id = "kelvanor-desktop",
+                                    .ca_file = std::nullopt};
+        settings.runtime.downloads_folder = home.root.path() / "downloads";
+        settings.open_url = [](const std::string&) {};
+        app.set_global(std::move(settings));
+    });
+    ASSERT_FALSE(orsolt_cloud_entity(program.app())->read(program.app()).host);
+    const std::string endpoint = *application::ipc_endpoint_name(home.root.path());
+    program.start_services(endpoint);
+    auto status = std::async(std::launch::async, [&endpoint] {
+        return application::ipc_connect_and_call(endpoint, application::Uuid::random_v4(),
+                                                 "feature.execute",
+                                                 {{"feature", "cloud_catalog"},
+                                                  {"operation", "status"},
+                                                  {"arguments", application::Json::object()}});
+    });
+    ASSERT_TRUE(program.settle_until(
+        [&] { return status.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    const application::Outcome answer = status.get();
+    ASSERT_TRUE(answer) << answer.error().message;
+    EXPECT_EQ(answer->dump(),
+              R"({"available":false,)"
+              R"("next_step":"Orsolt Cloud is unavailable in this application instance."})");
 }
 
 }  // namespace

@@ -77,8 +77,9 @@ class RoadProgram {
 
     // Starts the program's service side as the program does after its window opens: the
     // analysis worker's runtime and the outings it is told about (the scripts preview lists
-    // them). No assistant endpoint is opened.
-    void start_services();
+    // them). No assistant endpoint is opened unless one is named: assistants are then let in
+    // there.
+    void start_services(std::optional<std::string> assistant_endpoint = std::nullopt);
     void stop_services();
     // The set-once slot the service side fills with the executor frame captures run on.
     std::shared_ptr<CaptureExecutorSlot> capture_slot();

@@ -8,9 +8,12 @@
 
 namespace kelvanor::desk::testing {
 
-void RoadProgram::start_services() {
+void RoadProgram::start_services(std::optional<std::string> assistant_endpoint) {
     register_state_areas(app());
-    auto started = start_application_bridge(app(), main_handle_, BridgeStart{});
+    auto started =
+        start_application_bridge(app(), main_handle_,
+                                 BridgeStart{.assistant_access = assistant_endpoint.has_value(),
+                                             .endpoint_name = std::move(assistant_endpoint)});
     ASSERT_TRUE(started) << started.error();
     services_ = true;
     settle();

@@ -11,8 +11,9 @@ namespace kelvanor::platform {
 // "claude" or "codex") in the absolute entries of PATH, in order, then in
 // ~/.local/bin; links count by their target. Relative and empty PATH entries
 // are skipped, since they would resolve against whatever folder the program
-// happens to run in. Repeats of one path are kept once. Every one found is
-// returned, however many there are.
+// happens to run in. A path found again right after itself is kept once; one
+// found again later is kept there too. Every one found is returned, however
+// many there are.
 std::vector<std::filesystem::path> assistant_executable_candidates(std::string_view command_name);
 
 }  // namespace kelvanor::platform

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -47,7 +46,7 @@ std::vector<fs::path> assistant_executable_candidates(std::string_view command_n
     for (const fs::path& folder : folders) {
         const fs::path candidate = (folder / std::string(command_name)).lexically_normal();
         if (!is_executable_file(candidate) ||
-            std::find(candidates.begin(), candidates.end(), candidate) != candidates.end()) {
+            (!candidates.empty() && candidates.back() == candidate)) {
             continue;
         }
         candidates.push_back(candidate);

@@ -47,7 +47,7 @@ struct Environment {
     std::string old_home;
 };
 
-TEST(AssistantLocations, OnlyAbsolutePathEntriesAreProbedAndRepeatsAppearOnce) {
+TEST(AssistantLocations, OnlyAbsolutePathEntriesAreProbedAndARepeatInARowAppearsOnce) {
     Folder root;
     const fs::path a = root.make_program("a");
     root.make_program("not-executable", false);
@@ -63,6 +63,16 @@ TEST(AssistantLocations, OnlyAbsolutePathEntriesAreProbedAndRepeatsAppearOnce) {
     fs::current_path(root.path);
     EXPECT_EQ(assistant_executable_candidates("claude"), (std::vector<fs::path>{a, local}));
     fs::current_path(before);
+}
+
+// A folder named again after another keeps its place there: the order is PATH's own.
+TEST(AssistantLocations, AFolderNamedAgainLaterIsProbedAgainThere) {
+    Folder root;
+    const fs::path a = root.make_program("a");
+    const fs::path b = root.make_program("b");
+    const std::string p = root.path.string();
+    Environment environment(p + "/a:" + p + "/b:" + p + "/a", "/nonexistent");
+    EXPECT_EQ(assistant_executable_candidates("claude"), (std::vector<fs::path>{a, b, a}));
 }
 
 TEST(AssistantLocations, ALongPathYieldsEveryCandidateInItsOrder) {

@@ -20,7 +20,10 @@ using kelvanor::application::AbsoluteUrl;
 // numeric IPv4 host written in dotted decimal.
 std::string serialize_url(const AbsoluteUrl& url);
 
-// `reference` is a path without a scheme, a leading slash, a query or a fragment.
-AbsoluteUrl resolve_path_reference(const AbsoluteUrl& base, std::string_view reference);
+// `reference` is a path without a scheme, a leading slash, a query or a fragment. A base
+// with an opaque path ("mailto:x") has no folder to resolve it in: "relative URL with a
+// cannot-be-a-base base".
+std::expected<AbsoluteUrl, std::string> resolve_path_reference(const AbsoluteUrl& base,
+                                                               std::string_view reference);
 
 }  // namespace orsolt::api

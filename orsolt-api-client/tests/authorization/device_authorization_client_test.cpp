@@ -52,6 +52,9 @@ TEST(DeviceAuthorizationClient, ABaseThatIsNoAbsoluteUrlIsAnInvalidEndpoint) {
                   "invalid authorization endpoint: relative URL without a base")
             << base;
     }
+    // A base with an opaque path has no folder to resolve the endpoints in.
+    EXPECT_EQ(DeviceAuthorizationClient::create("id", "mailto:auth").error().text(),
+              "invalid authorization endpoint: relative URL with a cannot-be-a-base base");
     EXPECT_EQ((DeviceAuthorizationError{.kind = DeviceAuthorizationError::Kind::request_failed,
                                         .detail = "x"})
                   .text(),

@@ -11,18 +11,15 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "kelvanor-application/features/cloud_authorization_slot.hpp"
 
 namespace kelvanor::application {
 
-// The cloud API of an application instance whose window names none.
-inline constexpr std::string_view cloud_api_endpoint = "https://api.orsolt-cloud.invalid";
-
 class CloudSession {
   public:
-    explicit CloudSession(std::string endpoint = std::string(cloud_api_endpoint));
+    // `endpoint` is the cloud API the window signs in to.
+    explicit CloudSession(std::string endpoint);
 
     // Shared with the readers; only the session publishes into it.
     std::shared_ptr<const CloudAuthorizationSlot> authorization_source() const { return source_; }

@@ -17,9 +17,9 @@
 #include <thread>
 #include <vector>
 
-#include "kelvanor-desk-model/util/background_thread_mode.hpp"
 #include "kelvanor-desk-model/util/bounded_channel.hpp"
 #include "kelvanor-platform/thread_name.hpp"
+#include "kelvanor-platform/thread_priority.hpp"
 #include "ui-framework/fatal.hpp"
 
 namespace kelvanor::desk {
@@ -72,7 +72,7 @@ struct DetectorMetadataPreparation {
         try {
             std::thread([requests = std::move(requests), build = std::move(build)]() mutable {
                 platform::set_current_thread_name(detector_metadata_thread_name);
-                enter_background_thread_mode();
+                platform::enter_background_thread_mode();
                 run(std::move(requests), build);
             }).detach();
         } catch (const std::system_error&) {

@@ -37,9 +37,9 @@ struct AnalysisRuntime {
     // Whether the worker's program file is beside the desktop program: without it the features
     // that run in the worker are not offered.
     bool worker_present = false;
-    // The window's sign-in once its cloud is installed; until then a session nobody signs in to.
-    std::shared_ptr<application::CloudSession> cloud =
-        std::make_shared<application::CloudSession>();
+    // The window's sign-in once its cloud runtime has started; none in an instance without one,
+    // whose cloud catalog then answers that the cloud is unavailable here.
+    std::shared_ptr<application::CloudSession> cloud{};
 };
 
 // Starts the job service (its worker found beside the program) and the telemetry sources on the

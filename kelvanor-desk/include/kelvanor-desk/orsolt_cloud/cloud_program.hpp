@@ -66,7 +66,7 @@ void stop_orsolt_cloud(kui::App& app);
 std::optional<OrsoltCloudEntity> orsolt_cloud_entity(const kui::App& app);
 // The window's sign-in as the assistant's cloud calls through the analysis worker see it: the
 // window's API endpoint and the access token of its sign-in while one lasts. None before the
-// cloud is installed.
+// cloud is installed, and none when its runtime could not start.
 std::shared_ptr<application::CloudSession> assistant_cloud_session(const kui::App& app);
 // The cloud session signed in now; none while nobody is signed in or the runtime has stopped.
 std::shared_ptr<CloudSession> current_cloud_session(const kui::App& app);
