@@ -191,7 +191,7 @@ void WorkerProcess::kill() {
 
 int WorkerProcess::exit_status(std::chrono::milliseconds wait) {
     const auto deadline = std::chrono::steady_clock::now() + wait;
-    while (!child_.has_exited()) {
+    while (!child_.has_exited().value_or(true)) {
         if (std::chrono::steady_clock::now() > deadline) {
             return -1;
         }

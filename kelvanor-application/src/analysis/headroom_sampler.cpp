@@ -1,5 +1,6 @@
 #include "kelvanor-application/analysis/headroom_sampler.hpp"
 
+#include <limits>
 #include <thread>
 
 #include "kelvanor-platform/system_load.hpp"
@@ -13,7 +14,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr auto sample_period = std::chrono::milliseconds(250);
 constexpr auto counter_period = std::chrono::seconds(1);
-constexpr std::uint64_t quiet_after_interaction_us = 150'000;
+constexpr std::uint64_t u64_max = std::numeric_limits<std::uint64_t>::max();
 
 std::uint64_t micros(Clock::duration duration) {
     return static_cast<std::uint64_t>(std::max<std::int64_t>(
@@ -42,9 +43,8 @@ void run_headroom_sampler(std::weak_ptr<Responsiveness> weak) {
                 sampler.reset();
                 readings.last_sample_us.store(0);
             } else {
-                const std::uint64_t now = tracker->now_us();
-                const std::uint64_t last = tracker->last_interaction_us.load();
-                if (last != 0 && now - std::min(now, last) < quiet_after_interaction_us) {
+                // The first instants after start count as interaction too.
+                if (tracker->in_interaction(tracker->now_us())) {
                     readings.interaction_deferrals.fetch_add(1);
                 } else {
                     sampler.tick(*tracker);
@@ -87,7 +87,8 @@ void HeadroomSampler::tick(Responsiveness& tracker) {
             const std::uint64_t di =
                 times->idle > previous->idle ? times->idle - previous->idle : 0;
             const std::uint64_t busy = dt > di ? dt - di : 0;
-            readings.cpu_busy_percent.store(busy * 100 / dt);
+            const std::uint64_t scaled = busy > u64_max / 100 ? u64_max : busy * 100;
+            readings.cpu_busy_percent.store(scaled / dt);
         }
         state_->previous_cpu = times;
     }

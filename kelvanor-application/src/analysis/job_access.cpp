@@ -169,4 +169,17 @@ Task<std::expected<SharedResult, ApplicationError>> AnalysisService::run(JobRequ
     }
 }
 
+Task<std::expected<SharedResult, ApplicationError>> AnalysisService::run_for_client(
+    Uuid client, JobToken token, JobRequest request) const {
+    if (client.is_nil()) {
+        co_return std::unexpected(
+            ApplicationError::make(ErrorCode::invalid_arguments, "Reserved client identity."));
+    }
+    if (auto running = ensure_job_not_cancelled(token); !running) {
+        co_return std::unexpected(std::move(running.error()));
+    }
+    request.token = std::move(token);
+    co_return co_await run(std::move(request), client);
+}
+
 }  // namespace kelvanor::application

@@ -66,7 +66,14 @@ void drain_once(Stream& stream, std::size_t limit) {
 std::expected<bool, platform::OsError> run_to_end(platform::ChildProcess& child, Stream& out,
                                                   Stream& err, const ClientCommandLimits& limits) {
     const auto deadline = Clock::now() + limits.deadline;
-    while (!out.ended || !err.ended || !child.has_exited()) {
+    while (true) {
+        const auto exited = child.has_exited();
+        if (!exited) {
+            return std::unexpected(exited.error());
+        }
+        if (out.ended && err.ended && *exited) {
+            break;
+        }
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0) {
@@ -82,7 +89,7 @@ std::expected<bool, platform::OsError> run_to_end(platform::ChildProcess& child,
             }
         }
         // An exited child's descriptor stays readable: watch it only while the child runs.
-        const bool watch_exit = child.pidfd() >= 0 && !child.has_exited();
+        const bool watch_exit = child.pidfd() >= 0 && !*exited;
         if (watch_exit) {
             watched[count++] = pollfd{.fd = child.pidfd(), .events = POLLIN, .revents = 0};
         }

@@ -27,15 +27,24 @@ ApplicationError invalid(const std::string& message) {
     return ApplicationError::make(ErrorCode::invalid_arguments, message);
 }
 
-std::set<std::string> recorded_math_names(const CatalogSnapshot& snapshot) {
-    const Json& metadata = *snapshot.metadata;
-    const Json* channels = nullptr;
-    if (metadata.is_object() && metadata.contains("stream") && metadata["stream"].is_object() &&
-        metadata["stream"].contains("channels")) {
-        channels = &metadata["stream"]["channels"];
-    } else if (metadata.is_object() && metadata.contains("channels")) {
-        channels = &metadata["channels"];
+// The channels of a recorded header's `stream`, or of a stream header published on its own.
+const Json* published_channels(const Json& metadata) {
+    if (!metadata.is_object()) {
+        return nullptr;
     }
+    const Json* holder = &metadata;
+    if (const auto stream = metadata.find("stream"); stream != metadata.end()) {
+        holder = &*stream;
+    }
+    if (!holder->is_object()) {
+        return nullptr;
+    }
+    const auto channels = holder->find("channels");
+    return channels == holder->end() ? nullptr : &*channels;
+}
+
+std::set<std::string> recorded_math_names(const CatalogSnapshot& snapshot) {
+    const Json* channels = published_channels(*snapshot.metadata);
     std::set<std::string> names;
     if (channels && channels->is_array()) {
         for (const Json& channel : *channels) {

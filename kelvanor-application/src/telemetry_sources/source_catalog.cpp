@@ -143,7 +143,12 @@ Json fixed_source_view(const Uuid& source_id, const Json& metadata, bool recorde
 
 Json published_source_view(const SourceEntry& entry) {
     const auto boundary = entry.sealed_input.published_boundary(false);
-    Json view = entry.fixed_view;
+    // Room for every member from the start: growing the object moves the ones already in it.
+    Json view = Json::object();
+    auto& members = view.get_ref<Json::object_t&>();
+    members.reserve(entry.fixed_view.size() + 5);
+    const auto& fixed = entry.fixed_view.get_ref<const Json::object_t&>();
+    members.insert(fixed.begin(), fixed.end());
     view["state"] = state_text(*entry.state);
     view["lap_metadata"] = lap_metadata_published(entry) ? "published" : "analysis_required";
     view["input_boundary"] = boundary ? Json((*boundary)->last_ordinal) : Json(nullptr);
@@ -321,8 +326,10 @@ std::expected<CapturedSnapshot, ApplicationError> SourceCatalog::capture_new(
     if (!native || *native < entry.context->revision) {
         return std::unexpected(busy(input_behind));
     }
+    // The entry's metadata never changes once published (a new publication brings its own), so
+    // the snapshot shares it rather than copying a document of every channel under the lock.
     auto captured = std::make_shared<const CatalogSnapshot>(CatalogSnapshot{
-        .metadata = std::make_shared<const Json>(*entry.metadata),
+        .metadata = entry.metadata,
         .boundary = *boundary,
         .snapshot_id = Uuid::random_v4(),
         .context = entry.context,

@@ -251,11 +251,9 @@ std::expected<RecordedSourceParts, ApplicationError> describe_loaded_recording(
         return std::unexpected(ApplicationError::make(ErrorCode::unavailable, captured.error()));
     }
     const telemetry::RecordedHeader& header = captured->header();
-    Json metadata = Json::object();
-    // The name the published list offers the outing by: the recording's display name, null for
-    // one that has none.
-    metadata["name"] = header.stream.name ? Json(*header.stream.name) : Json(nullptr);
-    metadata["revision"] = header.revision;
+    // The recorded header itself: its `stream` names the outing in the published list and lists
+    // the channels it records, math channels among them.
+    Json metadata = captured->header_json();
     metadata["channel_catalog"] = telemetry::recorded_channel_catalog(header.stream, &header);
     auto recording = std::make_shared<const CompletedRecording>(
         CompletedRecording{std::move(file), captured->record_count()});

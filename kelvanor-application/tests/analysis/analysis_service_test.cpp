@@ -261,6 +261,32 @@ TEST(AnalysisService, RunHandsBackTheSharedResultAndBatchesNeedDistinctSources) 
               "A batch supports one coherent snapshot for each of up to four outings.");
 }
 
+// Work on behalf of an assistant client names that client and a token still running; the nil
+// client is the program's own.
+TEST(AnalysisService, RunForAClientRefusesTheNilClientAndACancelledTokenBeforeAdmission) {
+    ServiceFixture fixture;
+    auto run = [&](const Uuid& client, JobToken token) {
+        JobRequest job;
+        job.request = {.operation = "echo", .source = "", .context = 5};
+        return testing::run_task(fixture.io,
+                                 fixture.service.run_for_client(client, token, std::move(job)));
+    };
+    auto reserved = run(Uuid::nil(), JobToken());
+    ASSERT_FALSE(reserved);
+    EXPECT_EQ(reserved.error().code, ErrorCode::invalid_arguments);
+    EXPECT_EQ(reserved.error().message, "Reserved client identity.");
+    JobToken cancelled;
+    cancelled.cancel();
+    auto refused = run(client_a, cancelled);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().code, ErrorCode::cancelled);
+    EXPECT_EQ(refused.error().message, "The job was cancelled.");
+    EXPECT_TRUE(fixture.service.jobs()->empty()) << "nothing was admitted";
+    auto answered = run(client_a, JobToken());
+    ASSERT_TRUE(answered) << answered.error().message;
+    EXPECT_EQ((*answered)->value, Json(5));
+}
+
 TEST(AnalysisService, APreparationStepReplacesTheRequestOnAFreshWorker) {
     ServiceFixture fixture;
     auto pid_of = [&](JobRequest job) {

@@ -45,5 +45,20 @@ TEST(HeadroomSampler, TheThreadStartsOnceAndIdlesWhileNoAssistantWorkCanRun) {
     EXPECT_EQ(tracker->headroom.last_sample_us.load(), 0u);
 }
 
+// No input has come yet right after start, and still the sampler stays out of the way: the first
+// 150 ms count as interaction.
+TEST(HeadroomSampler, TheFirstInstantsAfterStartAreDeferredLikeAnInteraction) {
+    // A tracker whose start lies ahead reads every instant as 0 us after it.
+    auto tracker =
+        std::make_shared<Responsiveness>(std::chrono::steady_clock::now() + std::chrono::hours(1));
+    tracker->set_assistant_access(true);
+    ensure_headroom_sampler(tracker);
+    for (int i = 0; i < 40 && tracker->headroom.interaction_deferrals.load() == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_GE(tracker->headroom.interaction_deferrals.load(), 1u);
+    EXPECT_EQ(tracker->headroom.samples.load(), 0u);
+}
+
 }  // namespace
 }  // namespace kelvanor::application

@@ -55,7 +55,11 @@ SourceHandle SourcesFixture::publish_ready(const Uuid& id, const std::filesystem
     if (!opened) {
         throw std::runtime_error("cannot open " + file.string());
     }
-    auto parts = describe_loaded_recording(id, std::move(*opened));
+    return publish_ready(id, std::move(*opened));
+}
+
+SourceHandle SourcesFixture::publish_ready(const Uuid& id, telemetry::TelemetryFile file) {
+    auto parts = describe_loaded_recording(id, std::move(file));
     if (!parts) {
         throw std::runtime_error(parts.error().message);
     }

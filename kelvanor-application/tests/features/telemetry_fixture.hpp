@@ -41,6 +41,7 @@ class SourcesFixture {
     // Publishes the file under the id, marks it published and waits until its
     // context is stored (a context with a version-1 lap catalog).
     SourceHandle publish_ready(const Uuid& id, const std::filesystem::path& file);
+    SourceHandle publish_ready(const Uuid& id, telemetry::TelemetryFile file);
 
     // Waits until the predicate holds, at most two seconds.
     static bool eventually(const std::function<bool()>& condition);

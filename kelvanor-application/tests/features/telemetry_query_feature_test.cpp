@@ -5,6 +5,7 @@
 #include "support/run_task.hpp"
 #include "support/temporary_folder.hpp"
 #include "support/test_service.hpp"
+#include "telemetry-lib/telemetry_files/building.hpp"
 #include "telemetry_fixture.hpp"
 
 namespace kelvanor::application {
@@ -356,6 +357,83 @@ TEST(TelemetryQueryFeatureTest, AMathChannelNamedOnlyByWhiteSpaceIsRefusedBefore
         EXPECT_EQ(batch.error().message, c.refusal) << c.name;
     }
     EXPECT_TRUE(telemetry.submitter->taken().empty());
+}
+
+// Ten samples of the five channels every outing has and of a math channel, "Brake balance", that
+// the file records as its own.
+telemetry::TelemetryFile recording_with_a_math_channel() {
+    using namespace telemetry;
+    TelemetrySamples samples =
+        TelemetrySamples::with_names(MandatoryChannelNames::for_system("test"));
+    const std::vector<std::optional<double>> values(10, 1.0);
+    for (const char* role : {"speed", "heading", "latitude", "longitude", "distance"}) {
+        samples.channels.push_back(TelemetryChannel{ChannelValues::from_optional_floats(values),
+                                                    ChannelName("test", role),
+                                                    CanonicalUnit::Distance});
+    }
+    samples.channels.push_back(TelemetryChannel{ChannelValues::from_optional_floats(values),
+                                                ChannelName("math", "Brake balance"),
+                                                CanonicalUnit::Percentage});
+    for (int i = 0; i < 10; ++i) {
+        samples.timestamps.push_back(0.1 * i);
+    }
+    return *TelemetryFile::from_samples(std::move(samples));
+}
+
+Json library_math_script(const std::string& path, const std::string& name) {
+    return Json{{"kind", "math"},
+                {"path", path},
+                {"error", nullptr},
+                {"revision", "r-" + path},
+                {"meta", Json{{"name", name}}}};
+}
+
+// A loaded file's own math channel is read like any recorded channel: never computed in its place
+// by a library script of the same name, and listed as the conflict it is.
+TEST(TelemetryQueryFeatureTest, AMathChannelALoadedFileRecordsIsReadAsRecordedAndNeverShadowed) {
+    auto tracker = Responsiveness::create();
+    tracker->set_assistant_access(true);
+    SourcesFixture fixture{tracker};
+    auto submitter = std::make_shared<RecordingSubmitter>();
+    TelemetryQueryFeature feature{fixture.sources, submitter};
+    const Uuid id = Uuid::random_v4();
+    auto handle = fixture.publish_ready(id, recording_with_a_math_channel());
+    asio::io_context io;
+    auto run = [&](const char* operation, const Json& arguments, const Json& library) {
+        auto published = std::make_shared<PublishedSnapshot>();
+        published->documents["scripts"] = std::make_shared<const Json>(library);
+        return testing::run_task(
+            io, feature.run_background(operation, arguments, Uuid::random_v4(), published));
+    };
+    const Json raw = {{"source", id.to_string()},
+                      {"offset", 0},
+                      {"limit", 4},
+                      {"channels", {{{"system", "math"}, {"name", "Brake balance"}}}}};
+
+    auto recorded =
+        run("query_raw", raw, Json::array({library_math_script("x2.luau", "Speed x2")}));
+    ASSERT_TRUE(recorded.has_value()) << recorded.error().message;
+    ASSERT_EQ(submitter->taken().size(), 1u);
+    EXPECT_FALSE(submitter->taken()[0].request.context.contains("math"))
+        << "a recorded channel is read, not computed";
+
+    const Json library = Json::array({library_math_script("x2.luau", "Speed x2"),
+                                      library_math_script("bb.luau", "Brake balance")});
+    auto shadowed = run("query_raw", raw, library);
+    ASSERT_FALSE(shadowed.has_value());
+    EXPECT_EQ(shadowed.error().message,
+              "This outing records a channel {\"system\":\"math\",\"name\":\"Brake balance\"}, "
+              "and the script library defines a math channel of that name. A math channel never "
+              "replaces recorded data: give the math channel another name with a request `math` "
+              "definition, or rename the library script.");
+
+    auto inspected = run("channels", Json{{"source", id.to_string()}}, library);
+    ASSERT_TRUE(inspected.has_value()) << inspected.error().message;
+    ASSERT_EQ(submitter->taken().size(), 2u);
+    const Json listed = submitter->taken()[1].request.context["math_channels"];
+    ASSERT_EQ(listed.size(), 2u) << listed.dump();
+    EXPECT_EQ(listed[0]["status"], "available");
+    EXPECT_EQ(listed[1]["status"], "conflicts_with_recorded_channel");
 }
 
 TEST(TelemetryQueryFeatureTest, ABatchRefusesTwoSnapshotsOfOneOuting) {

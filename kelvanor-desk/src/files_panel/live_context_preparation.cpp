@@ -15,6 +15,7 @@
 #include "kelvanor-application/telemetry_sources/request_preparation.hpp"
 #include "kelvanor-desk/files_panel/native_import.hpp"
 #include "kelvanor-desk/files_panel/publication_wait.hpp"
+#include "kelvanor-desk/files_panel/worker_jobs.hpp"
 #include "telemetry-lib/native_import/prepared_import_receiver.hpp"
 #include "telemetry-lib/track/track_json.hpp"
 
@@ -181,7 +182,7 @@ application::Task<Prepared> prepare_source(const LiveSourceSelection& selection,
                                               {std::move(*input)}, *staging, services.job);
     if (!job)
         co_return std::unexpected(std::move(job.error()));
-    auto outcome = co_await services.service.run(std::move(*job), services.client);
+    auto outcome = co_await run_worker_job(services.service, std::move(*job), services.client);
     if (!outcome)
         co_return std::unexpected(std::move(outcome.error()));
     if (auto running = application::ensure_job_not_cancelled(services.job); !running)

@@ -8,6 +8,7 @@
 #include "kelvanor-desk-model/state/available_extra_channels.hpp"
 #include "kelvanor-desk/files_panel/lap_catalog.hpp"
 #include "kelvanor-desk/files_panel/publication_wait.hpp"
+#include "kelvanor-desk/files_panel/worker_jobs.hpp"
 #include "telemetry-lib/laps/lap_summary.hpp"
 
 #include "telemetry-lib/native_import/prepared_import_receiver.hpp"
@@ -216,7 +217,7 @@ application::Task<std::expected<PreparedNativeImport, ApplicationError>> prepare
                                 // The worker call keeps the staging area while it runs.
                                 .attachment = *staging,
                                 .reserve_sources = false};
-    auto outcome = co_await service.run(std::move(job), request.client);
+    auto outcome = co_await run_worker_job(service, std::move(job), request.client);
     if (!outcome)
         co_return std::unexpected(outcome.error());
     if (auto running = application::ensure_job_not_cancelled(request.job); !running)

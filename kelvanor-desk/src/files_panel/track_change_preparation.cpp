@@ -20,6 +20,7 @@
 #include "kelvanor-desk/files_panel/lap_catalog.hpp"
 #include "kelvanor-desk/files_panel/native_import.hpp"
 #include "kelvanor-desk/files_panel/publication_wait.hpp"
+#include "kelvanor-desk/files_panel/worker_jobs.hpp"
 #include "telemetry-lib/laps/lap_summary.hpp"
 #include "telemetry-lib/native_import/configured_source_receiver.hpp"
 #include "telemetry-lib/telemetry_files/import_configuration.hpp"
@@ -444,7 +445,7 @@ prepare_track_change_with_worker(application::AnalysisService service, Uuid clie
                                      std::move(published->snapshots), areas, inputs.job);
     if (!job)
         co_return std::unexpected(job.error());
-    auto outcome = co_await service.run(std::move(*job), client);
+    auto outcome = co_await run_worker_job(service, std::move(*job), client);
     if (!outcome)
         co_return std::unexpected(outcome.error());
     if (auto running = application::ensure_job_not_cancelled(inputs.job); !running)

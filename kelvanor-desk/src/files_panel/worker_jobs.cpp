@@ -23,6 +23,16 @@ std::shared_ptr<const application::Responsiveness> assistant_access_gate(const k
     return bridge ? bridge->responsiveness : nullptr;
 }
 
+application::Task<std::expected<std::shared_ptr<const application::AnalysisResult>,
+                                application::ApplicationError>>
+run_worker_job(application::AnalysisService service, application::JobRequest job,
+               application::Uuid client) {
+    if (client.is_nil())
+        co_return co_await service.run(std::move(job), client);
+    const application::JobToken token = job.token;
+    co_return co_await service.run_for_client(client, token, std::move(job));
+}
+
 bool run_with_analysis_service(
     kui::App& app, std::function<application::Task<void>(application::AnalysisService)> job) {
     const std::optional<AnalysisLink> link = analysis_link(app);

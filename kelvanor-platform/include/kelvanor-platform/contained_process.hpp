@@ -67,8 +67,9 @@ class ChildProcess {
     int release_stdout();
     int release_stderr();
 
-    // True once the child has exited (does not reap it).
-    bool has_exited() const;
+    // True once the child has exited (does not reap it); the system's error
+    // when it cannot be told.
+    std::expected<bool, OsError> has_exited() const;
     // Sends SIGKILL to the child's process group.
     void kill();
     // Waits for the child and reaps it; gives its wait status, or the

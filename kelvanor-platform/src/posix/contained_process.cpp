@@ -268,19 +268,32 @@ int ChildProcess::release_stderr() {
     return std::exchange(stderr_fd_, -1);
 }
 
-bool ChildProcess::has_exited() const {
+std::expected<bool, OsError> ChildProcess::has_exited() const {
     if (pid_ <= 0 || reaped_) {
         return true;
     }
     if (pidfd_ >= 0) {
         pollfd entry{pidfd_, POLLIN, 0};
-        return ::poll(&entry, 1, 0) > 0;
+        int ready = 0;
+        while ((ready = ::poll(&entry, 1, 0)) < 0 && errno == EINTR) {
+        }
+        if (ready < 0) {
+            return std::unexpected(last_os_error());
+        }
+        // poll reports a descriptor that is not open in place of failing on it.
+        if ((entry.revents & POLLNVAL) != 0) {
+            return std::unexpected(os_error(EBADF));
+        }
+        return ready > 0;
     }
     // A child that is no longer ours to wait for (reaped already, as when SIGCHLD is ignored, or
     // gone before its pidfd could be opened) has exited: waiting for it tells why.
     siginfo_t info{};
     if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
-        return errno == ECHILD;
+        if (errno == ECHILD) {
+            return true;
+        }
+        return std::unexpected(last_os_error());
     }
     return info.si_pid == pid_;
 }

@@ -114,13 +114,28 @@ TEST(ContainedProcessTest, InheritsNoOtherDescriptors) {
 
 TEST(ContainedProcessTest, ExitIsSeenThroughThePidDescriptor) {
     ChildProcess child = spawn_shell("read line");
-    EXPECT_FALSE(child.has_exited());
+    EXPECT_EQ(child.has_exited(), false);
     EXPECT_GE(child.pidfd(), 0);
     ::close(child.release_stdin());
-    for (int i = 0; i < 200 && !child.has_exited(); ++i) {
+    for (int i = 0; i < 200 && child.has_exited() != true; ++i) {
         ::usleep(5000);
     }
-    EXPECT_TRUE(child.has_exited());
+    EXPECT_EQ(child.has_exited(), true);
+}
+
+// A pid descriptor that is no longer open tells nothing about the child: the question fails with
+// the system's error rather than answering either way.
+TEST(ContainedProcessTest, ExitCannotBeToldThroughAClosedPidDescriptor) {
+    ChildProcess child = spawn_shell("read line");
+    ASSERT_GE(child.pidfd(), 0);
+    const int kept = ::dup(child.pidfd());
+    ::close(child.pidfd());
+    const auto exited = child.has_exited();
+    ::dup2(kept, child.pidfd());  // the child's own descriptor again, for its destructor
+    ::close(kept);
+    ASSERT_FALSE(exited.has_value());
+    EXPECT_EQ(exited.error().code, EBADF);
+    EXPECT_EQ(child.has_exited(), false);
 }
 
 // Runs only inside the contained copy of this test program that the next test starts.

@@ -59,6 +59,10 @@ class AnalysisService {
     // Admits and waits for the result; abandoning the wait cancels the job.
     Task<std::expected<std::shared_ptr<const AnalysisResult>, ApplicationError>> run(
         JobRequest request, Uuid client) const;
+    // `run` for work done on behalf of an assistant client: the nil client and a token already
+    // cancelled are refused before anything is admitted.
+    Task<std::expected<std::shared_ptr<const AnalysisResult>, ApplicationError>> run_for_client(
+        Uuid client, JobToken token, JobRequest request) const;
 
     // The job view: {status, result}, or with include_result false the status
     // and whether a result exists.

@@ -28,8 +28,10 @@ struct WorkerProcess {
     std::chrono::nanoseconds deferred{0};
     std::uint32_t served_requests = 0;
 
-    // Idle long enough that the worker may have ended itself, or exited.
-    bool may_have_exited(std::chrono::steady_clock::time_point now) const;
+    // Idle long enough that the worker may have ended itself, or exited; the
+    // system's error when whether it exited cannot be told.
+    std::expected<bool, platform::OsError> may_have_exited(
+        std::chrono::steady_clock::time_point now) const;
     // Whole seconds idle below 60 and fewer than 64 requests served.
     bool reusable(std::chrono::steady_clock::time_point now) const;
 };

@@ -112,9 +112,9 @@ class TelemetrySources : public std::enable_shared_from_this<TelemetrySources> {
 };
 
 // A loaded file captured once for its transfer record count and described by
-// its metadata: the `name` the published list shows (its display name, null
-// without one), `revision` and the published `channel_catalog`. The capture's
-// own message is `unavailable`.
+// its metadata: its recorded header (with `stream`, which names the outing and
+// lists its channels, and `revision`) and the published `channel_catalog`. The
+// capture's own message is `unavailable`.
 struct RecordedSourceParts {
     std::shared_ptr<const CompletedRecording> recording;
     Json metadata;

@@ -119,7 +119,7 @@ Task<std::expected<bool, ApplicationError>> take_recorded_road(JobRequest& reque
     co_return true;
 }
 
-// Every query of a batch names one of the job's captured sources.
+// A batch holds one to sixteen queries.
 Result check_batch(const JobRequest& request) {
     const Json& context = request.request.context;
     const auto queries = context.is_object() ? context.find("queries") : context.end();
@@ -130,25 +130,26 @@ Result check_batch(const JobRequest& request) {
         return std::unexpected(
             ApplicationError::invalid_arguments("Use one to sixteen queries per batch."));
     }
-    for (const Json& query : *queries) {
-        const auto source = query.is_object() ? query.find("source") : query.end();
-        if (!query.is_object() || source == query.end() || !source->is_string()) {
-            return std::unexpected(ApplicationError::invalid_arguments("Missing batch source."));
-        }
-        auto id = parse_uuid(source->get_ref<const std::string&>());
-        if (!id) {
-            return std::unexpected(ApplicationError::invalid_arguments("Missing batch source."));
-        }
-        if (captured_source(request, *id) == nullptr) {
-            return std::unexpected(
-                ApplicationError::invalid_arguments("Batch source was not captured."));
-        }
-    }
     return {};
 }
 
-const SourceSnapshot& batch_source(const JobRequest& request, const Json& query) {
-    return *captured_source(request, *parse_uuid(query.at("source").get_ref<const std::string&>()));
+// The captured source a query of the batch names.
+std::expected<const SourceSnapshot*, ApplicationError> batch_source(const JobRequest& request,
+                                                                    const Json& query) {
+    const auto source = query.is_object() ? query.find("source") : query.end();
+    if (!query.is_object() || source == query.end() || !source->is_string()) {
+        return std::unexpected(ApplicationError::invalid_arguments("Missing batch source."));
+    }
+    auto id = parse_uuid(source->get_ref<const std::string&>());
+    if (!id) {
+        return std::unexpected(ApplicationError::invalid_arguments("Missing batch source."));
+    }
+    const SourceSnapshot* captured = captured_source(request, *id);
+    if (captured == nullptr) {
+        return std::unexpected(
+            ApplicationError::invalid_arguments("Batch source was not captured."));
+    }
+    return captured;
 }
 
 // The worker answers the query at `index` now and keeps the answer for the batch.
@@ -171,8 +172,9 @@ Task<Result> store_batch_answer(const SourceSnapshot& source, std::size_t index,
     co_return Result{};
 }
 
-// Answers what it can of a batch from its sources' recordings; the sources
-// whose records the remaining queries still need are marked in `needs`.
+// Answers what it can of a batch from its sources' recordings, query by query,
+// each query's source checked just before its own exchange; the sources whose
+// records the remaining queries still need are marked in `needs`.
 Task<Result> prepare_batch(JobRequest& request, std::vector<bool>& needs, WorkerProcess& worker,
                            const JobHandles& job, ExecutionTimes& times) {
     if (auto checked = check_batch(request); !checked) {
@@ -182,7 +184,11 @@ Task<Result> prepare_batch(JobRequest& request, std::vector<bool>& needs, Worker
     Json& queries = request.request.context["queries"];
     for (std::size_t index = 0; index < queries.size(); ++index) {
         Json& query = queries[index];
-        const SourceSnapshot& source = batch_source(request, query);
+        const auto named = batch_source(request, query);
+        if (!named) {
+            co_return std::unexpected(named.error());
+        }
+        const SourceSnapshot& source = **named;
         auto recorded =
             co_await answered_without_records(source, query, is_raw_kind(query), worker, job);
         if (!recorded) {

@@ -42,8 +42,12 @@ std::vector<int> worker_processors() {
 
 }  // namespace
 
-bool WorkerProcess::may_have_exited(std::chrono::steady_clock::time_point now) const {
-    return now - last_activity >= worker_idle_limit || child.has_exited();
+std::expected<bool, platform::OsError> WorkerProcess::may_have_exited(
+    std::chrono::steady_clock::time_point now) const {
+    if (now - last_activity >= worker_idle_limit) {
+        return true;
+    }
+    return child.has_exited();
 }
 
 bool WorkerProcess::reusable(std::chrono::steady_clock::time_point now) const {
@@ -148,7 +152,12 @@ Task<std::expected<AnalysisResult, ApplicationError>> worker_round_trip(const Jo
     }
     // The worker ends itself after a while without requests: one idle about
     // that long is treated as gone rather than written to.
-    if (worker.may_have_exited(std::chrono::steady_clock::now())) {
+    const auto exited = worker.may_have_exited(std::chrono::steady_clock::now());
+    if (!exited) {
+        co_return std::unexpected(
+            ApplicationError::make(ErrorCode::worker_failed, exited.error().message));
+    }
+    if (*exited) {
         co_return std::unexpected(
             ApplicationError::make(ErrorCode::worker_failed, worker_exited_message));
     }

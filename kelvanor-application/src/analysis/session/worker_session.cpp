@@ -154,9 +154,10 @@ Task<SessionOutcome> run_worker_session(SessionInput input) {
     }
     const std::uint64_t preparation_ms = ms_since(t1);
     // A worker that ended between jobs (it exited, or sat idle long enough to
-    // end itself) is replaced before the job begins. Once begun, the job is
-    // never sent again: execution rewrites its request in place.
-    if (input.worker && input.worker->may_have_exited(Clock::now())) {
+    // end itself), or one whose exit cannot be told, is replaced before the job
+    // begins. Once begun, the job is never sent again: execution rewrites its
+    // request in place.
+    if (input.worker && input.worker->may_have_exited(Clock::now()).value_or(true)) {
         retire(input.worker);
     }
     if (!input.worker) {

@@ -27,6 +27,13 @@ struct AnalysisLink {
 // The loop and service worker jobs run on now; none when the program runs no analysis service.
 std::optional<AnalysisLink> analysis_link(const kui::App& app);
 
+// Admits the job for `client` and waits for its result. The program's own work (the nil client)
+// runs as it is; an assistant client's is refused once its token is cancelled, before admission.
+application::Task<std::expected<std::shared_ptr<const application::AnalysisResult>,
+                                application::ApplicationError>>
+run_worker_job(application::AnalysisService service, application::JobRequest job,
+               application::Uuid client);
+
 // Spawns `job` on the loop with the service; false when the program runs no analysis service.
 bool run_with_analysis_service(
     kui::App& app, std::function<application::Task<void>(application::AnalysisService)> job);
