@@ -114,7 +114,7 @@ const RecordSpec<ReferencedCompare>& ReferencedCompare::spec() {
          .identity = "kelvanor_application::lap_queries::ReferencedSelection::Compare",
          .variant_of = "ReferencedSelection"},
         {application::field<&ReferencedCompare::laps, kinds::List<kinds::UuidText>>(
-            "laps", {.description = "the laps whose sectors build the optimal lap"})});
+            "laps", {.description = "target laps"})});
     return spec;
 }
 

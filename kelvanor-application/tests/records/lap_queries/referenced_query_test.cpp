@@ -109,12 +109,13 @@ Json published_member(const std::string& query, const std::string& member) {
 }
 
 // A preview's path is taken on input only: its schema says what it is for and that it is never
-// written, and offers no default.
+// written, and offers no default; the laps of a comparison are the target laps.
 TEST(ReferencedQueryTest, TheSchemaDescribesTheMembersAsTheQueriesUseThem) {
     EXPECT_EQ(published_member("preview", "path"), Json::parse(R"({
         "description": "Library-relative path of the script; its `require` calls resolve\nfrom there against the script library.",
         "type": ["string", "null"],
         "writeOnly": true})"));
+    EXPECT_EQ(published_member("compare", "laps").value("description", ""), "target laps");
 }
 
 TEST(ReferencedQueryTest, SchemasAgreeWithTheReaders) {
