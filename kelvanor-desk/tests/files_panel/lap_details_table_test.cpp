@@ -1096,6 +1096,35 @@ TEST(LapDetailsSettings, AScriptArgumentTypedInTheAggregationsBlockChangesTheMet
     EXPECT_EQ((*edited)->args->at("factor"), 5.0);
 }
 
+// Text of an argument field that is not a number yet stays while another metric is shown.
+TEST(LapDetailsSettings, AnArgumentBeingTypedOutlastsAVisitToAnotherMetric) {
+    namespace ss = application::records::script_settings;
+    SettingsFixture f;
+    SavedLapDetailsPreferences saved = *lap_details_preferences(f.w.app);
+    testing::SavedScriptParts script;
+    script.name = "scaled";
+    script.source = R"(return { kind = "aggregation", name = "scaled",
+  inputs = { { name = "factor", kind = "number" } },
+  init = function(inputs) return { n = 0 } end,
+  on_sample = function(state, s, inputs) state.n += 1 end,
+  result = function(state, inputs) return state.n * inputs.factor end })";
+    script.args = {{"factor", 7.0}};
+    saved.metrics.at(0).aggregation = ss::SavedAggregation{testing::saved_script(script)};
+    replace_lap_details_preferences(f.w.app, saved);
+    f.settle();
+    f.click_button("Add metric");
+    f.choose(0);
+    f.click_text("7");
+    for (const char* key : {"end", "backspace", "1", "e"})
+        ASSERT_TRUE(f.key(key));
+    f.settle();
+    ASSERT_TRUE(f.shows("1e"));
+    f.choose(1);
+    EXPECT_FALSE(f.shows("Aggregation arguments"));
+    f.choose(0);
+    EXPECT_TRUE(f.shows("1e"));
+}
+
 }  // namespace
 }  // namespace kelvanor::desk
 
