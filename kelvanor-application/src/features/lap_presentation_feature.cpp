@@ -57,11 +57,8 @@ std::expected<SelectedLap, ApplicationError> locate_selected_lap(const Json& sel
         }
         auto source = decode_operation_arguments<kinds::Optional<kinds::UuidText>>(
             Json(member(selected[i], "source")));
-        Json state = Json::object();
-        for (const char* key : {"color_index", "time_offset_seconds", "distance_offset_meters"}) {
-            state[key] = member(selected[i], key);
-        }
-        auto current = decode_operation_arguments<Record<lp::State>>(std::move(state));
+        // The entry is the lap's presentation beside its identity, whose keys it skips.
+        auto current = decode_operation_arguments<Record<lp::State>>(Json(selected[i]));
         if (!source || !current) {
             return std::unexpected(!source ? source.error() : current.error());
         }

@@ -52,6 +52,19 @@ TEST(LapPresentationFeatureTest, ChangesAreCheckedAgainstThePublishedSelection) 
               "Presentation requires published selection context.");
 }
 
+// The selected entry is read as the lap's presentation itself: a key it lacks is named as
+// missing, not taken for a null.
+TEST(LapPresentationFeatureTest, ASelectedLapWithoutAnOffsetIsRefusedNamingIt) {
+    auto snapshot = selection();
+    Json document = *snapshot.documents["selection"];
+    document["selected"][0].erase("distance_offset_meters");
+    snapshot.documents["selection"] = std::make_shared<const Json>(std::move(document));
+    const auto refused = configure(snapshot, {{"color_index", 5}});
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().code, ErrorCode::invalid_arguments);
+    EXPECT_EQ(refused.error().message, "missing field `distance_offset_meters`");
+}
+
 TEST(LapPresentationFeatureTest, UndoRefusesOnceTheColourMovedOn) {
     auto staged = configure(selection(), {{"color_index", 5}});
     ASSERT_TRUE(staged.has_value());

@@ -301,16 +301,22 @@ kui::AnyElement View::render(kui::Window& window, kui::Context<View>& cx) {
     if (!saved.metrics.empty())
         selection = std::min(selected_, saved.metrics.size() - 1);
 
+    if (selection)
+        report_selected_metric(*selection, saved.metrics[*selection], app);
     std::vector<settings_form::Section> detail;
-    if (selection) {
-        const auto& metric = saved.metrics[*selection];
-        report_selected_metric(*selection, metric, app);
+    // Every metric's form is built, so that the fields of the hidden ones keep their state (text
+    // being typed among it) until their metric is shown again; only the selected one is shown.
+    for (std::size_t i = 0; i < saved.metrics.size(); ++i) {
+        const auto& metric = saved.metrics[i];
+        const NameInput* name = name_input(metric.channel.id);
+        if (name == nullptr)
+            continue;
         std::optional<telemetry::CanonicalUnit> quantity;
         if (auto panel = files_panel_.upgrade(); panel && metric.channel.channel)
             quantity = lap_details_channel_quantity(app, app.read(*panel), *metric.channel.channel);
-        if (const NameInput* name = name_input(metric.channel.id))
-            detail.push_back(settings_form::Section().child(
-                metric_form(metric, quantity, name->input, window, app)));
+        auto form = metric_form(metric, quantity, name->input, window, app);
+        if (i == selection)
+            detail.push_back(settings_form::Section().child(std::move(form)));
     }
     auto editor = kui::div();
     editor.id("lap-details-settings-editor")

@@ -1069,10 +1069,10 @@ TEST(LapDetailsSettings, ArgumentFieldsLeaveTheTableAboveTheSettingsItsHeight) {
     EXPECT_LT(row_bottom(), tabs.front().bounds.top()) << "the row lies whole above the tabs";
 }
 
-TEST(LapDetailsSettings, AScriptArgumentTypedInTheAggregationsBlockChangesTheMetric) {
+// The first metric aggregated by a library script whose number argument `factor` is 7.
+SavedLapDetailsPreferences with_scaled_aggregation(const SavedLapDetailsPreferences& held) {
     namespace ss = application::records::script_settings;
-    SettingsFixture f;
-    SavedLapDetailsPreferences saved = *lap_details_preferences(f.w.app);
+    SavedLapDetailsPreferences saved = held;
     testing::SavedScriptParts script;
     script.name = "scaled";
     script.source = R"(return { kind = "aggregation", name = "scaled",
@@ -1082,8 +1082,14 @@ TEST(LapDetailsSettings, AScriptArgumentTypedInTheAggregationsBlockChangesTheMet
   result = function(state, inputs) return state.n * inputs.factor end })";
     script.args = {{"factor", 7.0}};
     saved.metrics.at(0).aggregation = ss::SavedAggregation{testing::saved_script(script)};
+    return saved;
+}
+
+TEST(LapDetailsSettings, AScriptArgumentTypedInTheAggregationsBlockChangesTheMetric) {
+    SettingsFixture f;
     // Changed from outside while the settings are open: they follow.
-    replace_lap_details_preferences(f.w.app, saved);
+    replace_lap_details_preferences(f.w.app,
+                                    with_scaled_aggregation(*lap_details_preferences(f.w.app)));
     f.settle();
     EXPECT_TRUE(f.shows("Aggregation arguments"));
     f.click_text("7");
@@ -1094,6 +1100,25 @@ TEST(LapDetailsSettings, AScriptArgumentTypedInTheAggregationsBlockChangesTheMet
     const auto* edited = std::get_if<telemetry::scripting::SharedScriptedAggregation>(&held.value);
     ASSERT_TRUE(edited);
     EXPECT_EQ((*edited)->args->at("factor"), 5.0);
+}
+
+// Text of an argument field that is not a number yet stays while another metric is shown.
+TEST(LapDetailsSettings, AnArgumentBeingTypedOutlastsAVisitToAnotherMetric) {
+    SettingsFixture f;
+    replace_lap_details_preferences(f.w.app,
+                                    with_scaled_aggregation(*lap_details_preferences(f.w.app)));
+    f.settle();
+    f.click_button("Add metric");
+    f.choose(0);
+    f.click_text("7");
+    for (const char* key : {"end", "backspace", "1", "e"})
+        ASSERT_TRUE(f.key(key));
+    f.settle();
+    ASSERT_TRUE(f.shows("1e"));
+    f.choose(1);
+    EXPECT_FALSE(f.shows("Aggregation arguments"));
+    f.choose(0);
+    EXPECT_TRUE(f.shows("1e"));
 }
 
 }  // namespace

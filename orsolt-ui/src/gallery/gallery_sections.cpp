@@ -4,6 +4,7 @@
 #include "gallery/gallery_parts.hpp"
 #include "gallery/state_samples.hpp"
 #include "orsolt-ui/avatar/avatar.hpp"
+#include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/design/token_sets.hpp"
 #include "orsolt-ui/gallery/gallery.hpp"
@@ -83,6 +84,16 @@ kui::Div header_section(kui::Window& window, kui::App& app) {
     return panel;
 }
 
+// A secondary button that opens one of the root's samples.
+kui::Div sample_button(const char* id, const char* label, kui::ClickHandler on_click,
+                       kui::Window& window, kui::App& app) {
+    return Button(id)
+        .label(label)
+        .variant({design::ButtonKind::secondary, {}})
+        .on_click(std::move(on_click))
+        .render(window, app);
+}
+
 kui::Div avatar_sample(std::optional<std::string_view> name, kui::Window& window, kui::App& app) {
     Avatar avatar = Avatar().size(SizeStep::small());
     if (name)
@@ -114,11 +125,10 @@ kui::AnyElement Gallery::section(GallerySection which, kui::Window& window,
                 menus.child(std::move(element));
             panel.child(std::move(menus));
             auto row = gallery_row();
-            row.child(gallery_trigger("dialog", "Dialog", gallery_dialog_sample_handler(),
-                                      dialog_focus_, &window, &cx.app()))
-                .child(gallery_trigger("toast", "Notification",
-                                       gallery_notification_sample_handler(), toast_focus_, &window,
-                                       &cx.app()))
+            row.child(sample_button("dialog", "Dialog", gallery_dialog_sample_handler(), window,
+                                    cx.app()))
+                .child(sample_button("toast", "Notification", gallery_notification_sample_handler(),
+                                     window, cx.app()))
                 .child(avatar_sample("Orsolt Telemetry", window, cx.app()))
                 .child(avatar_sample(std::nullopt, window, cx.app()));
             panel.child(std::move(row));

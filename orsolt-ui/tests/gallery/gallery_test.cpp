@@ -109,17 +109,22 @@ TEST_F(GalleryTest, SectionsOfOtherModulesShowOnceTheyAddSamples) {
     testing::expect_rgb(frame, 16 + 20, 16 + title + 8 + 10, kui::Rgba{1, 0, 0, 1});
 }
 
+// The two samples are the kit's buttons, each opening its sample on the window's root.
 TEST_F(GalleryTest, TheNotificationAndDialogSamplesReachTheWindowRoot) {
     std::optional<kui::Entity<Gallery>> gallery;
     kui::WindowHandle handle = open_in_root(gallery, GallerySection::menus_and_floating_controls);
     kui::Window& window = test_app.window(handle);
     test_app.draw(handle);
     auto click = [&](const char* label) {
-        std::optional<kui::Point> at = testing::text_at(window, label);
-        ASSERT_TRUE(at) << label;
-        test_app.simulate_mouse_move(handle, *at);
-        test_app.simulate_mouse_down(handle, *at);
-        test_app.simulate_mouse_up(handle, *at);
+        const auto& nodes = window.access_nodes();
+        const auto button = std::ranges::find_if(nodes, [&](const auto& node) {
+            return node.info.role == kui::AccessRole::button && node.info.label.view() == label;
+        });
+        ASSERT_TRUE(button != nodes.end()) << label;
+        const kui::Point at = button->bounds.center();
+        test_app.simulate_mouse_move(handle, at);
+        test_app.simulate_mouse_down(handle, at);
+        test_app.simulate_mouse_up(handle, at);
         test_app.run_until_parked();
         test_app.draw(handle);
     };

@@ -57,6 +57,9 @@ struct FieldOptions {
     // while reading keeps the field's own presence: an optional field stays one that an array
     // gives by position.
     bool default_in_schema = false;
+    // The converse: a defaulted field published without its "default", where the default
+    // only serves the positional form.
+    bool default_out_of_schema = false;
     // Read, and published with "writeOnly" true, but never written: a member the caller sends
     // that no written form carries on.
     bool write_only = false;
@@ -74,6 +77,7 @@ struct FieldSpec {
     bool in_schema = true;
     bool required_in_schema = false;
     bool default_in_schema = false;
+    bool default_out_of_schema = false;
     bool write_only = false;
     std::size_t min_items = 0;
     std::size_t max_items = 0;
@@ -198,6 +202,7 @@ FieldSpec<typename detail::MemberOf<decltype(Member)>::Record> field(std::string
     spec.in_schema = options.in_schema;
     spec.required_in_schema = options.required_in_schema;
     spec.default_in_schema = options.default_in_schema;
+    spec.default_out_of_schema = options.default_out_of_schema;
     spec.write_only = options.write_only;
     spec.min_items = options.min_items;
     spec.max_items = options.max_items;
@@ -312,7 +317,8 @@ Json declared_record_schema(const RecordSpec<R>& spec, SchemaGenerator& generato
             }
             property["description"] = std::string(field.description);
         }
-        if (field.shape.presence == Presence::defaulted || field.default_in_schema) {
+        const bool defaulted = field.shape.presence == Presence::defaulted;
+        if ((defaulted && !field.default_out_of_schema) || field.default_in_schema) {
             if (property.is_boolean()) {
                 property = Json::object();
             }

@@ -114,7 +114,7 @@ const RecordSpec<ReferencedCompare>& ReferencedCompare::spec() {
          .identity = "kelvanor_application::lap_queries::ReferencedSelection::Compare",
          .variant_of = "ReferencedSelection"},
         {application::field<&ReferencedCompare::laps, kinds::List<kinds::UuidText>>(
-            "laps", {.description = "the laps whose sectors build the optimal lap"})});
+            "laps", {.description = "target laps"})});
     return spec;
 }
 
@@ -148,12 +148,13 @@ const RecordSpec<ReferencedPreview>& ReferencedPreview::spec() {
         {application::field<&ReferencedPreview::script, kinds::Text>(
              "script", {.description = "the callback script's source text"}),
          // Defaulted like the modules and settings after it, so the positional form may
-         // leave the three off together.
+         // leave the three off together; the schema offers it as input only, with no default.
          application::field<&ReferencedPreview::path, kinds::Optional<kinds::Text>>(
              "path",
              {.defaulted = true,
               .description = "Library-relative path of the script; its `require` calls resolve\n"
                              "from there against the script library.",
+              .default_out_of_schema = true,
               .write_only = true}),
          referenced_preview_modules_field(), referenced_preview_settings_field(),
          application::field<&ReferencedPreview::lap, kinds::Optional<kinds::UuidText>>(

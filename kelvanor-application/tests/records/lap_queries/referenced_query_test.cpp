@@ -99,6 +99,25 @@ TEST(ReferencedQueryTest, CopiesOfAPreviewShareItsModuleTexts) {
               R"({"lib/a.luau":"return 1"}},"lap":null,"overrides":{},"max_points":1})");
 }
 
+// The published schema of one member of the selection kind named `query`.
+Json published_member(const std::string& query, const std::string& member) {
+    const Json schema = root_schema_document<TaggedEnum<ReferencedSelection>>();
+    for (const Json& variant : schema["oneOf"])
+        if (variant["properties"]["query"]["const"] == query)
+            return variant["properties"].value(member, Json());
+    return Json();
+}
+
+// A preview's path is taken on input only: its schema says what it is for and that it is never
+// written, and offers no default; the laps of a comparison are the target laps.
+TEST(ReferencedQueryTest, TheSchemaDescribesTheMembersAsTheQueriesUseThem) {
+    EXPECT_EQ(published_member("preview", "path"), Json::parse(R"({
+        "description": "Library-relative path of the script; its `require` calls resolve\nfrom there against the script library.",
+        "type": ["string", "null"],
+        "writeOnly": true})"));
+    EXPECT_EQ(published_member("compare", "laps").value("description", ""), "target laps");
+}
+
 TEST(ReferencedQueryTest, SchemasAgreeWithTheReaders) {
     expect_schema_verdicts({
         probe<TaggedEnum<ReferencedSelection>>(referenced_selection_cases()),

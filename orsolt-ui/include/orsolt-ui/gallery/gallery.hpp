@@ -17,7 +17,6 @@
 #include "ui-framework/context.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/entity.hpp"
-#include "ui-framework/focus.hpp"
 #include "ui-framework/shared_string.hpp"
 #include "ui-framework/subscription.hpp"
 #include "ui-framework/window_options.hpp"
@@ -161,9 +160,6 @@ class Gallery {
         GallerySampleRenderer render;
     };
     std::vector<AddedSample> added_samples_;
-    // The Dialog and Notification triggers, kept so that keyboard focus survives a redraw.
-    kui::FocusHandle dialog_focus_ = kui::FocusHandle().tab_stop(true);
-    kui::FocusHandle toast_focus_ = kui::FocusHandle().tab_stop(true);
 };
 
 // A captioned sample, 260 px wide at most.
