@@ -57,7 +57,7 @@ kui::AnyElement render_option_avatar(const CloudAvatar& avatar, orsolt::ui::Size
 
 kui::AnyElement render_option_row(std::string label, const std::optional<CloudAvatar>& avatar) {
     auto row = kui::div();
-    row.flex().flex_row().items_center().gap(kui::px(8)).min_w(kui::Length(kui::px(0)));
+    row.flex().flex_row().items_center().gap(kui::rems(8.F / 14)).min_w(kui::Length(kui::px(0)));
     if (avatar) {
         row.child(render_option_avatar(*avatar, orsolt::ui::SizeStep::small()));
     }

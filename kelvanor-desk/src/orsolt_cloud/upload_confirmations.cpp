@@ -110,6 +110,18 @@ void OrsoltCloud::cancel_upload(std::uint64_t upload_id, kui::Context<OrsoltClou
 }
 
 void OrsoltCloud::complete_upload(CloudResourceIdentity resource, kui::Context<OrsoltCloud>& cx) {
+    // The upload is over: no row of its resource shows a running transfer any more.
+    if (managed_downloads)
+        cx.app().update(*managed_downloads,
+                        [&](ManagedDownloads& store, kui::Context<ManagedDownloads>& mcx) {
+                            std::vector<ManagedResourceKey> finished;
+                            for (const ManagedResourceKey& key : store.in_progress)
+                                if (key.resource_id == resource.id)
+                                    finished.push_back(key);
+                            for (const ManagedResourceKey& key : finished)
+                                store.clear_in_progress(key);
+                            mcx.notify();
+                        });
     cx.emit(CloudUploadFinished{std::move(resource)});
 }
 

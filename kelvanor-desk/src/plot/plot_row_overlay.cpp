@@ -58,17 +58,21 @@ kui::Div card(float rem) {
         .px(design_px(6, rem));
 }
 
-// The change of the lap's value across the range, as its text: "+1.25 km/h", or "-" while the
-// lap has no values at both ends.
-std::string range_change(const ChannelTrace& trace, const TraceLap& lap, const std::string& unit,
-                         const AxisRange& range, telemetry::LapAxis axis) {
+// The change of the lap's value across the range, as its text in the unit of the lap's own
+// recording: "+1.25 km/h", or "-" while the lap has no values at both ends or its data has been
+// released (its series may outlive it).
+std::string range_change(const ChannelTrace& trace, const TraceLap& lap, const AxisRange& range,
+                         telemetry::LapAxis axis) {
     RangeChangeInput input{.at_first = trace.lap_value_at(lap, range.first, axis),
                            .at_second = trace.lap_value_at(lap, range.second, axis),
                            .channel_known = trace.channel().has_value(),
-                           .unit_text = unit};
-    // A lap's values come from its loaded source: with both read, the source is there.
-    input.source_available = input.at_first && input.at_second;
-    if (input.channel_known && input.source_available)
+                           .unit_text = {}};
+    const auto source = trace.environment().read_lap(lap);
+    input.source_available = source && source->view;
+    if (!input.at_first || !input.at_second || !input.source_available)
+        return range_change_text(input);
+    input.unit_text = trace.lap_unit_label(lap);
+    if (input.channel_known)
         input.decimals = traces::display_precision(*trace.channel(),
                                                    std::abs(*input.at_second - *input.at_first));
     return range_change_text(input);
@@ -84,9 +88,8 @@ std::optional<std::vector<ValueLabel>> readout_column(const ChannelTrace& trace,
     if (laps.empty())
         return std::nullopt;
     std::vector<ValueLabel> cells;
-    const std::string unit = trace.display_unit_label();
     for (std::size_t i = 0; i < laps.size(); ++i)
-        cells.push_back({range_change(trace, laps[i], unit, range, axis), colours[i]});
+        cells.push_back({range_change(trace, laps[i], range, axis), colours[i]});
     return cells;
 }
 

@@ -306,9 +306,10 @@ void EventSettingsPreparation::build_rule_piece(kui::Window& window, kui::App& a
 void EventSettingsPreparation::add_card(const kui::Entity<TelemetryPage>& page, kui::Window& window,
                                         kui::App& app) {
     const std::size_t index = next_card_++;
-    controls_->detector_scripts->push_back(
-        make_detector_script_field(page, index, page.read(app).events.detectors.at(index),
-                                   std::move(output_->cards[index]), library_, window, app));
+    controls_->detector_script_keys.push_back(
+        page.read(app).events.detectors.at(index).script_name);
+    controls_->detector_scripts->push_back(make_detector_script_field(
+        page, index, std::move(output_->cards[index]), library_, window, app));
 }
 
 SharedPageEventsEntry EventSettingsPreparation::finish() {

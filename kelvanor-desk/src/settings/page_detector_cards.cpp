@@ -98,17 +98,16 @@ DetectorScriptChosen script_chosen(const kui::Entity<TelemetryPage>& page, std::
     };
 }
 
-// The chooser the page's controls keep for the card: made when the card has none or now shows
-// another detector; a rescan of the library gives it its choices again, even when they come
-// out the same.
+// The chooser the page's controls keep for the card: made when the card has none; a rescan of
+// the library gives it its choices again, even when they come out the same.
 kui::AnyElement script_field(DetectorScriptField& field, const kui::Entity<TelemetryPage>& page,
                              std::size_t index, const SavedDetector& detector,
                              const std::shared_ptr<const ts::ScriptSettings>& settings,
                              kui::Window& window, kui::App& app) {
     const LibraryScripts library = current_library_scripts(app);
-    if (!field.combobox || field.detector != detector.id) {
-        field = make_detector_script_field(
-            page, index, detector, prepare_detector_card(detector, library), library, window, app);
+    if (!field.combobox) {
+        field = make_detector_script_field(page, index, prepare_detector_card(detector, library),
+                                           library, window, app);
     } else if (field.library != library) {
         // The same chooser takes the new rows, so an open list keeps its search and the focus.
         // The old rows and the old snapshot go on a background task: the card may hold the
@@ -234,16 +233,23 @@ kui::AnyElement detector_card(DetectorScriptField& field, const kui::Entity<Tele
     return kui::into_any(std::move(card));
 }
 
+// The detectors' scripts, by which the cards tell whether they are still those of the page.
+std::vector<std::optional<std::string>> detector_script_keys(const Detectors& detectors) {
+    std::vector<std::optional<std::string>> keys;
+    keys.reserve(detectors.size());
+    for (const SavedDetector& detector : detectors)
+        keys.push_back(detector.script_name);
+    return keys;
+}
+
 }  // namespace
 
 DetectorScriptField make_detector_script_field(const kui::Entity<TelemetryPage>& page,
-                                               std::size_t index, const SavedDetector& detector,
-                                               DetectorScriptChoices choices,
+                                               std::size_t index, DetectorScriptChoices choices,
                                                const LibraryScripts& library, kui::Window& window,
                                                kui::App& app) {
     auto chosen = script_chosen(page, index, library, card_inputs(page.read(app), app).settings);
-    return {.detector = detector.id,
-            .library = library,
+    return {.library = library,
             .combobox =
                 make_detector_script_combobox(std::move(choices), std::move(chosen), window, app)};
 }
@@ -257,11 +263,14 @@ RowControl page_detectors_control(PageEventsEntry& controls, kui::Entity<Telemet
     const auto& detectors = held.events.detectors;
     if (detectors.empty())
         list.child(small_text(no_page_detectors_hint, "muted"));
-    // One chooser per card: those of removed detectors go with their cards.
-    std::vector<DetectorScriptField>& fields = controls.detector_scripts
-                                                   ? *controls.detector_scripts
-                                                   : controls.detector_scripts.emplace();
-    fields.resize(detectors.size());
+    // One chooser per card, all made again once a detector is added, removed, moved or given
+    // another script; otherwise each keeps its own state.
+    std::vector<std::optional<std::string>> keys = detector_script_keys(detectors);
+    if (!controls.detector_scripts || controls.detector_script_keys != keys) {
+        controls.detector_scripts.emplace(detectors.size());
+        controls.detector_script_keys = std::move(keys);
+    }
+    std::vector<DetectorScriptField>& fields = *controls.detector_scripts;
     for (std::size_t index = 0; index < detectors.size(); ++index)
         list.child(
             detector_card(fields[index], page, index, detectors[index], inputs, window, app));

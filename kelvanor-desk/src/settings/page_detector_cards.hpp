@@ -15,12 +15,11 @@ namespace kelvanor::desk {
 RowControl page_detectors_control(PageEventsEntry& controls, kui::Entity<TelemetryPage> page,
                                   kui::Window& window, kui::App& app);
 
-// The script chooser of the card at `index` (for `detector`), offering `choices` made from
-// `library`; what is picked becomes the detector's script.
-DetectorScriptField make_detector_script_field(
-    const kui::Entity<TelemetryPage>& page, std::size_t index,
-    const application::records::script_settings::SavedDetector& detector,
-    DetectorScriptChoices choices, const LibraryScripts& library, kui::Window& window,
-    kui::App& app);
+// The script chooser of the card at `index`, offering `choices` made from `library`; what is
+// picked becomes the script of the detector at that place.
+DetectorScriptField make_detector_script_field(const kui::Entity<TelemetryPage>& page,
+                                               std::size_t index, DetectorScriptChoices choices,
+                                               const LibraryScripts& library, kui::Window& window,
+                                               kui::App& app);
 
 }  // namespace kelvanor::desk

@@ -128,6 +128,10 @@ void TrackEditor::open_position_form(const kui::Entity<TrackEditor>& editor, std
     if (!focus)
         return;
     window.focus(app.read(*focus).focus_handle);
+    // Typing replaces the position shown.
+    app.update(*focus, [](orsolt::ui::InputState& input, kui::Context<orsolt::ui::InputState>& cx) {
+        input.select_all(cx);
+    });
 }
 
 void TrackEditor::close_position_form(const kui::Entity<TrackEditor>& editor, kui::App& app) {

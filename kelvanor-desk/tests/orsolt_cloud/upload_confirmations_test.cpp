@@ -650,15 +650,35 @@ TEST_F(CancelTest, AClosedRuntimeChannelDropsTheCommandWithAWarningThatNamesWhat
     }
 }
 
+// A finished upload leaves no running transfer of its resource in the transfers' rows, and is
+// announced with the resource it made.
 TEST_F(UploadConfirmationTest, AFinishedUploadIsAnnouncedWithTheResourceItMade) {
     CloudResourceIdentity done{.id = "lap-9", .texts = {"Lap 9"}, .detail = "laps", .flag = false};
+    const ManagedResourceKey uploaded{.environment = "production",
+                                      .user_id = "u-1",
+                                      .team_id = "team-1",
+                                      .kind = ManagedResourceKind::Lap,
+                                      .resource_id = "lap-9"};
+    ManagedResourceKey other = uploaded;
+    other.resource_id = "lap-10";
+    ManagedDownloads downloads;
+    downloads.mark_in_progress(uploaded, "Uploading...");
+    downloads.mark_in_progress(other, "Downloading...");
+    auto store = w.app.new_entity_with(std::move(downloads));
+    change([&](OrsoltCloud& c) { c.managed_downloads = store; });
     std::vector<CloudResourceIdentity> announced;
     auto subscription = w.app.subscribe<CloudUploadFinished>(
         cloud, [&](const OrsoltCloudEntity&, const CloudUploadFinished& e, kui::App&) {
             announced.push_back(e.resource);
         });
+    bool refreshed = false;
+    auto observed = w.app.observe(
+        store, [&](const kui::Entity<ManagedDownloads>&, kui::App&) { refreshed = true; });
     run([&](OrsoltCloud& c, kui::Context<OrsoltCloud>& cx) { c.complete_upload(done, cx); });
     EXPECT_EQ(announced, std::vector<CloudResourceIdentity>{done});
+    EXPECT_FALSE(store.read(w.app).download_in_progress(uploaded));
+    EXPECT_TRUE(store.read(w.app).download_in_progress(other));
+    EXPECT_TRUE(refreshed);
 }
 
 // Loaded data is written into a file before it is uploaded: the notification follows the export

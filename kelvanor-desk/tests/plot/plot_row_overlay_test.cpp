@@ -4,6 +4,7 @@
 #include "kelvanor-desk/plot/telemetry_plot.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/design/token_sets.hpp"
+#include "support/constant_channel_lap.hpp"
 #include "support/plot_page_window.hpp"
 #include "support/test_app.hpp"
 #include "telemetry-lib/scripting/channels/channel.hpp"
@@ -20,19 +21,33 @@ namespace {
 
 namespace design = orsolt::ui::design;
 
-// A plot row of its own over two recorded laps, `height` px high at the root size `rem`, with
+// A plot row of its own over recorded laps, `height` px high at the root size `rem`, with
 // 20 m of its 100 m view selected.
 struct OverlayWindow {
     kui::TestApp test_app{kui::TestAppOptions{.platform_windows = true}};
     kui::App& app = test_app.app();
-    traces::test::RealLaps run = traces::test::amg_laps();
-    std::optional<kui::Entity<LoadedOuting>> outing;
+    std::vector<kui::Entity<LoadedOuting>> outings;
     std::optional<kui::Entity<TelemetryPlot>> plot;
     kui::WindowHandle handle;
 
+    // Over two laps of a real recording, plotting the throttle.
     OverlayWindow(float height, float rem) {
+        const traces::test::RealLaps run = traces::test::amg_laps();
+        open({{run.laps[0], run.laps[1]}},
+             telemetry::scripting::Channel(telemetry::scripting::MandatoryChannel::Throttle), false,
+             height, rem);
+    }
+    // Over the laps of each recording, plotting `channel` with its values shown.
+    OverlayWindow(const std::vector<std::vector<telemetry::LapPtr>>& recordings,
+                  telemetry::scripting::Channel channel) {
+        open(recordings, std::move(channel), true, 200, 14);
+    }
+
+    void open(const std::vector<std::vector<telemetry::LapPtr>>& recordings,
+              telemetry::scripting::Channel channel, bool show_value, float height, float rem) {
         testing::install_plot_state(app);
-        outing = testing::select_recorded_laps(app, {run.laps[0], run.laps[1]});
+        for (const auto& laps : recordings)
+            outings.push_back(testing::select_recorded_laps(app, laps));
         app.update(app.global<CursorEntity>().entity, [](CursorState& s, CursorContext& cx) {
             set_axis(s, cx, CursorAxis::distance);
             set_visible(s, cx, AxisRange{0, 100});
@@ -41,9 +56,10 @@ struct OverlayWindow {
         PersistedTelemetryPlot saved;
         saved.height = height;
         application::records::plot::PersistedTelemetryPlotAxis axis;
-        axis.name = "Throttle";
-        axis.channels.emplace_back().channel =
-            telemetry::scripting::Channel(telemetry::scripting::MandatoryChannel::Throttle);
+        axis.name = "Values";
+        auto& trace = axis.channels.emplace_back();
+        trace.channel = std::move(channel);
+        trace.show_value = show_value;
         saved.axes.push_back(axis);
         plot = TelemetryPlot::create(app, saved);
         // The page gives a row its height in pixels.
@@ -55,10 +71,20 @@ struct OverlayWindow {
             w.set_rem_size(rem);
             return kui::to_any_view(*plot);
         });
-        for (int i = 0; i < 3; ++i) {
+        draw_until_settled();
+    }
+    void draw_until_settled() {
+        for (int i = 0; i < 200 && (i < 3 || loading()); ++i) {
             test_app.run_until_parked();
             test_app.draw(handle);
         }
+    }
+    bool loading() {
+        for (const PlotAxisTraces& axis : plot->read(app).axes())
+            for (const traces::ChannelTrace& trace : axis.traces)
+                if (trace.loading())
+                    return true;
+        return false;
     }
     // Every primitive of kind T, also those inside opacity groups (the controls while hidden).
     template <typename T>
@@ -151,6 +177,37 @@ TEST(PlotRowOverlay, TheValuesPaneIsPaddedLikeThePlottingArea) {
     ASSERT_TRUE(pane);
     EXPECT_FLOAT_EQ(pane->top(), box.top() + 8);
     EXPECT_FLOAT_EQ(pane->bottom(), box.bottom() - 8);
+}
+
+// The readout gives each lap's change in the unit of that lap's own recording, and "-" for a lap
+// whose data has been released while its series is still held.
+TEST(PlotRowOverlay, TheRangeReadoutGivesEachLapsChangeInItsOwnRecordingsUnit) {
+    const telemetry::ChannelName boost("test", "boost");
+    OverlayWindow w(
+        {{testing::constant_channel_lap("boost", telemetry::CanonicalUnit::Pressure, 1.5)},
+         {testing::constant_channel_lap("boost", telemetry::CanonicalUnit::Percentage, 0.5)}},
+        telemetry::scripting::Channel(boost));
+    const auto readout = [&w] {
+        std::vector<std::string> texts;
+        for (const kui::TextPrimitive* line : w.all<kui::TextPrimitive>())
+            if (std::string text(line->line.text()); text.starts_with("+") || text == "-")
+                texts.push_back(std::move(text));
+        return texts;
+    };
+    const std::vector<std::string> both = readout();
+    ASSERT_EQ(both.size(), 2U) << ::testing::PrintToString(both);
+    EXPECT_TRUE(both[0].ends_with(" bar")) << both[0];
+    EXPECT_TRUE(both[1].ends_with("%") && !both[1].ends_with(" %")) << both[1];
+
+    // The second recording is let go: the selection still lists its lap, the trace still holds
+    // its series.
+    w.outings.pop_back();
+    w.test_app.run_until_parked();
+    w.test_app.draw(w.handle);
+    const std::vector<std::string> released = readout();
+    ASSERT_EQ(released.size(), 2U) << ::testing::PrintToString(released);
+    EXPECT_EQ(released[0], both[0]);
+    EXPECT_EQ(released[1], "-");
 }
 
 }  // namespace

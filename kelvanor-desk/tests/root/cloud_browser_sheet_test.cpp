@@ -150,10 +150,10 @@ void push_outcome(RootFixture& f, const std::string& title) {
     f.settle();
 }
 
-// Below the open browser a full-height window has room for one card: a card is drawn whole
-// below the browser and inside the window, or not at all (it stays listed), and the newest is in
-// sight.
-TEST(CloudBrowserSheet, NotificationsBesideTheOpenBrowserStayWholeBelowItWithTheNewestInSight) {
+// Below the open browser a full-height window has room for one card: every card is laid out,
+// the oldest first, and what shows of each lies below the browser and inside the window, which
+// cuts the later ones.
+TEST(CloudBrowserSheet, NotificationsBesideTheOpenBrowserShowOnlyBelowItAndInsideTheWindow) {
     RootFixture f;
     f.window().resize({f.window().viewport_size().width, 1080});
     toggle(f);
@@ -166,19 +166,19 @@ TEST(CloudBrowserSheet, NotificationsBesideTheOpenBrowserStayWholeBelowItWithThe
     const kui::Size viewport = f.window().viewport_size();
     const root::CloudSheetGeometry sheet =
         root::cloud_sheet_geometry(viewport.width, viewport.height, f.window().rem_size());
-    std::size_t drawn = 0;
     for (const std::string& title : titles) {
         const auto line = drawn_line(f, title);
-        if (!line)
-            continue;  // gave way whole
-        ++drawn;
-        EXPECT_TRUE(line->visible == line->box) << title << " is cut";
-        EXPECT_GE(line->box.origin.y, sheet.top + sheet.height) << title << " lies over the sheet";
-        EXPECT_LE(line->box.origin.y + line->box.size.height, viewport.height) << title;
-        EXPECT_LE(line->box.origin.x + line->box.size.width, viewport.width) << title;
+        ASSERT_TRUE(line) << title << " is laid out";
+        if (line->visible.size.height <= 0)
+            continue;  // wholly past the window's edge
+        EXPECT_GE(line->visible.origin.y, sheet.top + sheet.height) << title << " shows over it";
+        EXPECT_LE(line->visible.origin.y + line->visible.size.height, viewport.height) << title;
+        EXPECT_LE(line->visible.origin.x + line->visible.size.width, viewport.width) << title;
     }
-    EXPECT_LT(drawn, titles.size()) << "the window has no room for every card";
-    EXPECT_TRUE(drawn_line(f, titles.back())) << "the newest outcome is out of sight";
+    const auto oldest = drawn_line(f, titles.front());
+    EXPECT_TRUE(oldest->visible == oldest->box) << "the oldest card stands whole below the browser";
+    const auto newest = drawn_line(f, titles.back());
+    EXPECT_FALSE(newest->visible == newest->box) << "the window has no room for every card";
     const auto& list = f.app.read(orsolt::ui::Root::read(f.window(), f.app).notification_list());
     EXPECT_EQ(list.notifications().size(), titles.size());
 }

@@ -150,8 +150,11 @@ TEST(EventSettingsPreparation, BuildsTheControlsOnePiecePerStep) {
     EXPECT_EQ(chosen_label(cards[2], app), "Braking");
     // Offered in label order.
     EXPECT_EQ((*cards[0].combobox->scripts)[0].label, "Braking");
-    for (std::size_t card = 0; card < cards.size(); ++card)
-        EXPECT_EQ(cards[card].detector, w.window.read().events.detectors[card].id) << card;
+    // Made for the detectors' scripts as they are, so the first drawing keeps them.
+    std::vector<std::optional<std::string>> scripts;
+    for (const auto& detector : w.window.read().events.detectors)
+        scripts.push_back(detector.script_name);
+    EXPECT_EQ(controls->detector_script_keys, scripts);
 }
 
 // Rows sort by label byte-wise (upper case first), equal labels by name; a script the library

@@ -186,10 +186,12 @@ TEST_F(PositionFormTest, TheRowMovesToATypedLapDistanceAndTheInputsShowWhereItLa
     EXPECT_EQ(text(PositionInput::lap_distance), lap_distance_text(distances[before]));
     EXPECT_EQ(text(PositionInput::latitude),
               fmt::format("{:.7f}", (*e().outline().points)[before].lat));
-    // The lap distance input takes the focus; its text is not selected.
+    // The lap distance input takes the focus with its text selected whole, so typing replaces it.
     const auto& shown = w.app.read(inputs().input(PositionInput::lap_distance));
     EXPECT_TRUE(shown.focus_handle.is_focused(w.window));
-    EXPECT_TRUE(shown.selected_range.empty());
+    EXPECT_EQ(shown.selected_range.start, 0u);
+    EXPECT_EQ(shown.selected_range.end, shown.text().size());
+    EXPECT_GT(shown.text().size(), 0u);
 
     type(PositionInput::lap_distance, "1000");
     event(PositionInput::lap_distance, orsolt::ui::InputEvent::Kind::press_enter);

@@ -768,7 +768,9 @@ TEST_F(TrackEditorDialogTest, TheSectorPositionPopoverClosesOnAPressOutsideIt) {
     EXPECT_TRUE(shows_text("Latitude"));
     const auto& latitude = w.app.read(e.position_inputs()->input(PositionInput::latitude));
     EXPECT_TRUE(latitude.focus_handle.is_focused(w.window)) << "the first sector's coordinates";
-    EXPECT_TRUE(latitude.selected_range.empty()) << "focused, its text not selected";
+    EXPECT_EQ(latitude.selected_range.start, 0u);
+    EXPECT_EQ(latitude.selected_range.length(), latitude.text_len()) << "typing replaces it";
+    EXPECT_GT(latitude.text_len(), 0u);
     ASSERT_TRUE(testing::save_screenshot(w.window, w.app, "track_editor_position_popover.png"));
 
     std::vector<kui::Bounds> clips;

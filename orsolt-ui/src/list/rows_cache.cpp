@@ -67,12 +67,14 @@ std::optional<std::size_t> RowsCache::position_of(const IndexPath& index) const 
 }
 
 IndexPath RowsCache::next_index(const std::optional<IndexPath>& current) const {
+    // Without a selection "down" goes to the list's first place, whether a row stands there or
+    // not.
+    if (!current)
+        return {};
     const auto& lines = *rows;
     auto first_entry =
         std::find_if(lines.begin(), lines.end(), [](const RowEntry& r) { return r.is_entry(); });
-    // Without a selection the first entry is next, wherever the first section with one starts.
-    auto here = current ? position_of(*current) : std::nullopt;
-    if (here) {
+    if (auto here = position_of(*current)) {
         auto after = std::find_if(lines.begin() + static_cast<std::ptrdiff_t>(*here) + 1,
                                   lines.end(), [](const RowEntry& r) { return r.is_entry(); });
         if (after != lines.end())

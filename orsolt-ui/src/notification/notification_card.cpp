@@ -8,7 +8,6 @@
 
 #include "orsolt-ui/icon/icon_name.hpp"
 #include "ui-framework/animation.hpp"
-#include "ui-framework/canvas.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/text_element.hpp"
 
@@ -123,26 +122,6 @@ void dismiss_on_middle_click(kui::Div& card, const kui::Entity<Notification>& se
                                                              kui::App&) { *pressed = false; });
 }
 
-// Keeps the card's drawn height on its notification. A changed height draws the window again,
-// so the list can lay out its cards whole by it on the frame that follows.
-kui::AnyElement height_meter(const kui::Entity<Notification>& self) {
-    kui::WeakEntity<Notification> weak = self.downgrade();
-    auto measure = [weak](kui::Bounds bounds, kui::Window& window, kui::App& app) {
-        bool changed = false;
-        (void)app.update(weak, [&](Notification& n, kui::Context<Notification>&) {
-            changed = n.drawn_height != bounds.size.height;
-            n.drawn_height = bounds.size.height;
-        });
-        if (changed)
-            window.refresh();
-    };
-    return kui::into_any(kui::canvas(measure, [](kui::Bounds, kui::Window&, kui::App&) {})
-                             .absolute()
-                             .top(kui::px(0))
-                             .left(kui::px(0))
-                             .size_full());
-}
-
 kui::Div card_frame(const kui::App& app) {
     const Theme& theme = Theme::global(app);
     float padding_right = design::design_geometry("icon_tile") + card_padding_right_extra_rems;
@@ -241,7 +220,6 @@ kui::AnyElement Notification::render(kui::Window& window, kui::Context<Notificat
             });
     }
     dismiss_on_middle_click(card, self, window);
-    card.child(height_meter(self));
     return sliding(std::move(card), closing, window, cx.app());
 }
 

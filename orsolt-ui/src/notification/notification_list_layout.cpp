@@ -6,8 +6,6 @@
 #include "ui-framework/div.hpp"
 #include "ui-framework/window.hpp"
 
-#include <deque>
-
 namespace orsolt::ui {
 
 namespace {
@@ -20,25 +18,6 @@ bool stacks_from_bottom(NotificationPlacement placement) {
            placement == NotificationPlacement::bottom_center;
 }
 
-// The first of the newest cards that fit whole in `room` beside the list's paddings: an older
-// card gives way while it would run past the room, and stays listed. The newest is drawn even
-// where it does not fit, so the latest outcome stays in sight. A card not yet drawn counts as
-// fitting until its height is known.
-std::size_t first_whole_card(const std::deque<kui::Entity<Notification>>& cards, std::size_t first,
-                             kui::Pixels room, kui::Pixels gap, const kui::App& app) {
-    std::size_t shown = cards.size();
-    kui::Pixels used = 0;
-    while (shown > first) {
-        kui::Pixels height = app.read(cards[shown - 1]).drawn_height.value_or(0);
-        kui::Pixels need = used + height + (shown == cards.size() ? 0 : gap);
-        if (need > room && shown < cards.size())
-            break;
-        used = need;
-        --shown;
-    }
-    return shown;
-}
-
 }  // namespace
 
 kui::AnyElement NotificationList::render(kui::Window& window, kui::Context<NotificationList>& cx) {
@@ -47,8 +26,6 @@ kui::AnyElement NotificationList::render(kui::Window& window, kui::Context<Notif
     column.id("notification-list")
         .flex()
         .flex_col()
-        // Whole in its layer: the cards that would not fit give way before it is laid out.
-        .flex_shrink_0()
         .max_h(kui::px(window.viewport_size().height))
         .pt(kui::rems(layout.margin_top))
         .pb(kui::rems(layout.margin_bottom))
@@ -67,14 +44,8 @@ kui::AnyElement NotificationList::render(kui::Window& window, kui::Context<Notif
         default:
             break;
     }
-    std::size_t skipped =
+    const std::size_t skipped =
         notifications_.size() > layout.max_shown ? notifications_.size() - layout.max_shown : 0;
-    if (room) {
-        const kui::Pixels rem = window.rem_size();
-        const kui::Pixels pads = (layout.margin_top + layout.margin_bottom) * rem;
-        skipped =
-            first_whole_card(notifications_, skipped, *room - pads, list_gap_rems * rem, cx.app());
-    }
     for (std::size_t i = skipped; i < notifications_.size(); ++i)
         column.child(notifications_[i]);
     auto weak = cx.weak_entity();

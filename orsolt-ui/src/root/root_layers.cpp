@@ -38,17 +38,18 @@ kui::Pixels overhang(const SheetBeside& sheet, const std::optional<kui::Bounds>&
     return 0;
 }
 
-// The cards never run out of the window nor over the sheet: the layer keeps to the room the
-// window leaves it, pads itself clear of the sheet's drawn panel (the list's own margin on that
-// side counts towards it), and tells the list the room that is left, so the list lays out only
-// the newest cards that fit whole.
-void bound_to_window(kui::Div& layer, std::optional<SheetBeside> sheet,
-                     const std::optional<kui::Bounds>& drawn,
-                     const kui::Entity<NotificationList>& list, kui::Window& window,
-                     kui::App& app) {
+// The list in its layer, never out of the window nor over the sheet: the layer keeps to the room
+// the window leaves it, and cuts the cards at the sheet's drawn panel, which a margin of its own
+// may move past the sheet's size. The list's own margin on that side counts towards the panel's
+// overhang, so its nearest card stands at the panel's edge or that margin past the sheet's size.
+kui::Div bounded_list(kui::Div layer, std::optional<SheetBeside> sheet,
+                      const std::optional<kui::Bounds>& drawn,
+                      const kui::Entity<NotificationList>& list, kui::Window& window,
+                      kui::App& app) {
     const kui::Pixels height = window.viewport_size().height;
     kui::Pixels room = height;
-    kui::Pixels clear = 0;
+    auto cut = kui::div();
+    auto place = kui::div();
     if (sheet &&
         (sheet->placement == SheetPlacement::Top || sheet->placement == SheetPlacement::Bottom)) {
         const bool top = sheet->placement == SheetPlacement::Top;
@@ -58,15 +59,20 @@ void bound_to_window(kui::Div& layer, std::optional<SheetBeside> sheet,
                         window.rem_size()
                   : 0;
         room = std::max(height - sheet->size.resolve(window.rem_size(), height), kui::Pixels{0});
-        clear = std::clamp(overhang(*sheet, drawn, window) - own, kui::Pixels{0}, room);
-        if (top)
+        const kui::Pixels clear = std::clamp(overhang(*sheet, drawn, window), kui::Pixels{0}, room);
+        const kui::Pixels pull = std::min(own, clear);
+        room -= clear;
+        if (top) {
             layer.pt(kui::px(clear));
-        else
+            place.mt(kui::px(-pull));
+        } else {
             layer.pb(kui::px(clear));
+            place.mb(kui::px(-pull));
+        }
     }
-    layer.max_h(kui::px(room)).overflow_hidden().flex().flex_col();
-    (void)app.update(
-        list, [&](NotificationList& l, kui::Context<NotificationList>&) { l.room = room - clear; });
+    place.flex().flex_col().flex_shrink_0().child(list);
+    cut.max_h(kui::px(room)).overflow_hidden().flex().flex_col().child(std::move(place));
+    return std::move(layer.flex().flex_col().child(std::move(cut)));
 }
 
 }  // namespace
@@ -173,9 +179,7 @@ std::optional<kui::AnyElement> Root::render_notification_layer(kui::Window& wind
     kui::Div layer = notification_layer_frame(corner, beside);
     std::optional<kui::Bounds> drawn = r.sheet_bounds_;
     kui::Entity<NotificationList> list = r.notification_list();
-    bound_to_window(layer, beside, drawn, list, window, app);
-    layer.child(list);
-    return kui::into_any(std::move(layer));
+    return kui::into_any(bounded_list(std::move(layer), beside, drawn, list, window, app));
 }
 
 std::optional<kui::Entity<TooltipOverlay>> Root::tooltip_overlay(kui::Window& window,

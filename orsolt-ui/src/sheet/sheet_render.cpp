@@ -56,6 +56,23 @@ void place_panel(kui::Div& panel, SheetPlacement placement, kui::DefiniteLength 
     }
 }
 
+// Tells the Root where the panel is drawn, its border included: the notifications keep clear of
+// all of it.
+kui::AnyElement drawn_bounds_report(const kui::StyleRefinement& panel, float rem) {
+    const auto out = [rem](const std::optional<kui::AbsoluteLength>& border) {
+        return kui::px(border ? -border->to_pixels(rem) : 0.f);
+    };
+    const auto& b = panel.border_widths;
+    return kui::into_any(kui::canvas([](kui::Bounds bounds, kui::Window& w,
+                                        kui::App& a) { Root::note_sheet_bounds(bounds, w, a); },
+                                     [](kui::Bounds, kui::Window&, kui::App&) {})
+                             .absolute()
+                             .top(out(b.top))
+                             .right(out(b.right))
+                             .bottom(out(b.bottom))
+                             .left(out(b.left)));
+}
+
 // Writes the slide's inset to the panel's own edge.
 kui::Div slide_panel(kui::Div panel, SheetPlacement placement, float p, kui::Pixels distance,
                      kui::Pixels title_bar) {
@@ -134,13 +151,7 @@ kui::AnyElement Sheet::render(kui::Window& window, kui::App& app) && {
         .shadow(design::design_floating_shadow(window.rem_size()));
     panel.refine_style(style_value);
     place_panel(panel, placement_value, size_value, bar);
-    panel.child(kui::canvas([](kui::Bounds b, kui::Window& w,
-                               kui::App& a) { Root::note_sheet_bounds(b, w, a); },
-                            [](kui::Bounds, kui::Window&, kui::App&) {})
-                    .absolute()
-                    .top(kui::px(0))
-                    .left(kui::px(0))
-                    .size_full());
+    panel.child(drawn_bounds_report(panel.style(), window.rem_size()));
 
     auto header = kui::div();
     header.flex()

@@ -81,10 +81,12 @@ TEST(RowsCache, NavigationSkipsSectionLinesAndWraps) {
         EXPECT_EQ(cache.next_index(c.from), c.next) << from;
         EXPECT_EQ(cache.prev_index(c.from), c.prev) << from;
     }
-    // Empty sections have no lines: nothing selected, the first entry is that of section 1.
+    // Empty sections have no lines: nothing selected, "down" still goes to the first place,
+    // where no row stands, and the one after it is the first entry, that of section 1.
     RowsCache late;
     late.refresh_if_changed({0, 2}, sizes_for(2));
-    EXPECT_EQ(late.next_index(std::nullopt), (IndexPath{1, 0, 0}));
+    EXPECT_EQ(late.next_index(std::nullopt), IndexPath{});
+    EXPECT_EQ(late.next_index(IndexPath{}), (IndexPath{1, 0, 0}));
     EXPECT_EQ(late.prev_index(std::nullopt), (IndexPath{1, 1, 0}));
     RowsCache empty;
     EXPECT_EQ(empty.next_index(std::nullopt), IndexPath{});

@@ -243,7 +243,9 @@ TEST_F(NotificationTest, ClearDismissesEveryCard) {
 
 // Each card painted in its own colour, so the stack's order shows in the pixels.
 kui::Hsla card_color(int i) {
-    static const std::uint32_t colors[] = {0x200000, 0x002000, 0x000020, 0x202000, 0x002020};
+    static const std::uint32_t colors[] = {0x200000, 0x002000, 0x000020, 0x202000,
+                                           0x002020, 0x200020, 0x400000, 0x004000,
+                                           0x000040, 0x404000, 0x004040, 0x400040};
     return kui::rgb(colors[i]);
 }
 
@@ -287,6 +289,22 @@ TEST_F(NotificationTest, TheListShowsTheNewestCardsStackedByPlacement) {
     kui::FrameImage right = testing::shoot(test_app, handle, "notifications_margin.png");
     testing::expect_rgb(right, 600 - 16 - 2, 91, kui::to_rgba(card_color(2)));
     testing::expect_rgb(right, 600 - 10, 91, kui::Rgba{0, 0, 0, 1});
+}
+
+// The newest cards up to the theme's maximum of 10 are all laid out, the oldest of them at the
+// top of a top stack, even where the window cuts the last ones off: none gives way for want of
+// room. Ten cards 62 px apart from 66 px down reach past the 600 px window.
+TEST_F(NotificationTest, TheNewestCardsUpToTheMaximumAreListedWhereTheWindowEnds) {
+    for (int i = 0; i < 12; ++i)
+        push(Notification::make()
+                 .with_title("card " + std::to_string(i))
+                 .with_auto_hide(false)
+                 .with_style(std::move(kui::StyleRefinement().bg(card_color(i)))));
+    EXPECT_EQ(queue().size(), 12u);
+    test_app.advance_clock(notification_slide_out);
+    kui::FrameImage frame = testing::shoot(test_app, handle, "notifications_full.png");
+    testing::expect_rgb(frame, 300, 91, kui::to_rgba(card_color(2)));  // the two oldest skipped
+    testing::expect_rgb(frame, 300, 91 + 8 * 62, kui::to_rgba(card_color(10)));
 }
 
 TEST_F(NotificationTest, CardsSlideInFromAboveAndOutToTheirSide) {

@@ -225,9 +225,9 @@ Notification card_of(int number, std::map<int, DrawnCard>* drawn) {
     });
 }
 
-TEST(SheetScreens, MoreCardsThanRoomBesideASheetShowTheNewestWholeAndClearOfIt) {
+TEST(SheetScreens, MoreCardsThanRoomBesideASheetAreAllListedAndNoneShowsOverIt) {
     // A top sheet moved 100 px below the title-bar strip, as the cloud browser is, spans
-    // 150..450; the cards are more than the 450 px below it hold.
+    // 150..450; the cards are more than the 450 px beside it hold.
     struct Case {
         const char* name;
         NotificationPlacement corner;
@@ -241,6 +241,7 @@ TEST(SheetScreens, MoreCardsThanRoomBesideASheetShowTheNewestWholeAndClearOfIt) 
         {"top corner, bottom sheet", NotificationPlacement::top_right, SheetPlacement::Bottom, 600,
          900},
     };
+    const kui::Bounds window_area{{0, 0}, {800, 900}};
     for (const Case& c : cases) {
         ChromeWindow w{{800, 900}};
         Theme::global_mut(w.app).notification.placement = c.corner;
@@ -254,21 +255,21 @@ TEST(SheetScreens, MoreCardsThanRoomBesideASheetShowTheNewestWholeAndClearOfIt) 
             w.with_root([&](Root& r, kui::Window& win, kui::Context<Root>& cx) {
                 r.push_notification(card_of(n, &drawn), win, cx);
             });
-        w.settle();  // the cards' first frame measures them
+        w.settle();
         w.test_app.advance_clock(500ms);
         w.settle();  // the sheet and the cards have slid in, and the panel reports where it ends
         drawn.clear();
         w.draw();
-        ASSERT_TRUE(drawn.contains(5)) << c.name << ": the newest card is shown";
-        EXPECT_LT(drawn.size(), 6u) << c.name << ": the oldest give way";
-        EXPECT_EQ(w.app.read(w.root().notification_list()).notifications().size(), 6u) << c.name;
+        EXPECT_EQ(drawn.size(), 6u) << c.name << ": every card is laid out";
         for (const auto& [number, card] : drawn) {
-            EXPECT_TRUE(card.bounds.intersect(card.clip) == card.bounds)
-                << c.name << ": card " << number << " at y " << card.bounds.top() << ".."
-                << card.bounds.bottom() << " is cut to " << card.clip.top() << ".."
-                << card.clip.bottom();
-            EXPECT_TRUE(card.bounds.bottom() <= c.sheet_top || card.bounds.top() >= c.sheet_bottom)
-                << c.name << ": card " << number << " lies over the sheet";
+            // What shows of a card lies in the window and clear of the sheet.
+            const kui::Bounds shown = card.bounds.intersect(card.clip);
+            if (shown.size.height <= 0)
+                continue;
+            EXPECT_TRUE(shown.intersect(window_area) == shown) << c.name << ": card " << number;
+            EXPECT_TRUE(shown.bottom() <= c.sheet_top || shown.top() >= c.sheet_bottom)
+                << c.name << ": card " << number << " shows over the sheet at " << shown.top()
+                << ".." << shown.bottom();
         }
     }
 }

@@ -21,17 +21,16 @@ namespace kelvanor::desk {
 
 struct TelemetryPage;
 
-// The script chooser of one detector card, made for the detector it names and over the library
-// its choices came from: another detector at the card's place, or a rescan of the library, gives
-// the card its choices again.
+// The script chooser of one detector card, over the library its choices came from: a rescan of
+// the library gives the card its choices again.
 struct DetectorScriptField {
-    application::Uuid detector;
     LibraryScripts library;
     std::optional<DetectorScriptCombobox> combobox;
 };
 
 // The Page tab's controls of one page: the editor of its marker rules and its detector cards'
-// script choosers, one per card in the detectors' order (none until the cards were first made).
+// script choosers, one per card in the detectors' order (none until the cards were first made),
+// with the detectors' scripts they were made for.
 struct PageEventsEntry {
     kui::Entity<FilterEditor> rules;
     std::optional<kui::Entity<PageEvents>> events;
@@ -40,6 +39,7 @@ struct PageEventsEntry {
     // Why the rules as they read now are not kept; none while they are.
     std::optional<std::string> refusal{};
     std::optional<std::vector<DetectorScriptField>> detector_scripts{};
+    std::vector<std::optional<std::string>> detector_script_keys{};
 };
 using SharedPageEventsEntry = std::shared_ptr<PageEventsEntry>;
 

@@ -15,11 +15,10 @@
 #include "kelvanor-desk/widgets/value/value_settings_view.hpp"
 #include "kelvanor-desk/widgets/value/value_widget_view.hpp"
 #include "kelvanor-desk/widgets/widget_data_operations.hpp"
-#include "laps/circuit_fixture.hpp"
+#include "support/constant_channel_lap.hpp"
 #include "support/run_task.hpp"
 #include "support/saved_script.hpp"
 #include "support/screenshot.hpp"
-#include "telemetry-lib/laps/lap_detector.hpp"
 #include "telemetry-lib/scripting/channels/scripted_math_channel.hpp"
 #include "telemetry-lib/scripting/session/script_meta.hpp"
 #include "ui-framework/scene.hpp"
@@ -275,15 +274,7 @@ constexpr std::string_view peak_script = R"(return { kind = "aggregation", name 
 
 // The second lap of a circuit recording whose "boost" channel holds `value` as `unit`.
 telemetry::LapPtr boost_lap(telemetry::CanonicalUnit unit, double value) {
-    namespace tt = telemetry::testing;
-    const tt::CircuitSpec spec;
-    tt::OutingBuilder builder(spec, 10.0);
-    builder.constant_channel("boost", value, unit).drive(3 * 30.0 + 10.0, 30.0);
-    const telemetry::FileHandle file = builder.build();
-    auto laps =
-        telemetry::LapDetector::from_track(file, tt::make_circuit_track(spec)).detect_all_laps();
-    EXPECT_GE(laps.size(), 2U);
-    return std::make_shared<const telemetry::Lap>(std::move(laps.at(1)));
+    return testing::constant_channel_lap("boost", unit, value);
 }
 
 // Two recordings holding the "boost" channel as different quantities, one lap of each

@@ -66,8 +66,6 @@ struct Notification {
     kui::StyleRefinement style;  // over the card's own look
     bool auto_hide = true;
     bool closing = false;
-    // The card's height on the last frame that drew it: the list lays out only whole cards.
-    std::optional<kui::Pixels> drawn_height;
 
     // A notification with a fresh random key of its own.
     static Notification make();
@@ -110,9 +108,6 @@ class NotificationList {
     const std::deque<kui::Entity<Notification>>& notifications() const { return notifications_; }
     // Whether the pointer is over the list; nothing reads it to pause auto-hide.
     bool hovered = false;
-    // The height the window leaves the list this frame, set by its layer before the list draws;
-    // none leaves the list the window's height.
-    std::optional<kui::Pixels> room;
 
     // The stack of the newest notifications, padded from the window's edges by the theme's
     // margins and stacked from the top or the bottom by its placement.
