@@ -29,13 +29,14 @@ std::optional<ts::ScriptedMathChannel> record_by_name(const std::string& name,
 
 std::optional<ts::ScriptedMathChannel> record_by_source(const ts::ScriptedMathChannel& embedded,
                                                         const LibraryEntries& library) {
-    for (const auto& entry : library) {
-        if (!entry || *entry->source != *embedded.source)
-            continue;
-        if (auto record = script_record_from_library_entry(*entry))
-            return record;
-    }
-    return std::nullopt;
+    // The first entry with the same source answers alone: when its record cannot be built, the
+    // detector stays as it is rather than taking a later entry's.
+    const auto same = std::find_if(library.begin(), library.end(), [&](const auto& entry) {
+        return entry && *entry->source == *embedded.source;
+    });
+    if (same == library.end())
+        return std::nullopt;
+    return script_record_from_library_entry(**same);
 }
 
 bool named_in(const std::string& name, const LibraryEntries& library) {

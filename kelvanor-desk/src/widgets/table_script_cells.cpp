@@ -63,9 +63,10 @@ ShownScriptCell shown_script_cell(const AggregateCell& cell,
     std::optional<double> value;
     if (const auto* ready = std::get_if<AggregateReady>(&cell))
         value = ready->value;
-    else if (const auto* pending = std::get_if<AggregatePending>(&cell); pending->value)
+    else if (const auto* pending = std::get_if<AggregatePending>(&cell);
+             pending->value && std::isfinite(*pending->value))
         value = pending->value;
-    else
+    else  // a run with no number so far is still running, not an answer without one
         return {.text = script_cell_running_text, .value = std::nullopt};
     if (!value || !std::isfinite(*value) || !channel)
         return {.text = "-", .value = std::nullopt};

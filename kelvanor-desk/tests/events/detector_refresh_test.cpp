@@ -83,25 +83,30 @@ TEST(DetectorRefresh, ANamedDetectorTakesTheLibrarysRecordKeepingItsOwnFields) {
     EXPECT_EQ(refreshed->marker_filter[0].types, std::vector<std::string>{"Lockup"});
 }
 
-TEST(DetectorRefresh, ARenamedFileIsFoundByItsSourceOnlyAmongEventScripts) {
+TEST(DetectorRefresh, ARenamedFileIsFoundByItsSourceInTheFirstEntryHoldingIt) {
     struct Case {
         const char* what;
         std::string name;
+        LibraryEntries library;
         std::optional<std::string> expected_name;  // none: the detector stays as it is
     };
     ts::ScriptedMathChannel lift_copy = record_of(3);
     lift_copy.file_name = std::make_shared<const std::string>("old lift.luau");
+    const LibraryEntries events_only = {library[0], library[3], library[4]};
     const std::vector<Case> cases = {
-        {"a lost name takes the first event script of the same source", "old lift.luau",
+        {"a lost name takes the first script of the same source", "old lift.luau", events_only,
          "lift.luau"},
-        {"a name of a math script is not looked for by source", "math.luau", std::nullopt},
-        {"a name without a declaration is not looked for by source", "undeclared.luau",
+        {"a first script of the same source that is no event script answers none", "old lift.luau",
+         library, std::nullopt},
+        {"a name of a math script is not looked for by source", "math.luau", library,
+         std::nullopt},
+        {"a name without a declaration is not looked for by source", "undeclared.luau", library,
          std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const auto refreshed =
-            refresh_detector_scripts(page_with({detector(c.name, lift_copy)}), library);
+            refresh_detector_scripts(page_with({detector(c.name, lift_copy)}), c.library);
         ASSERT_EQ(refreshed.has_value(), c.expected_name.has_value());
         if (refreshed) {
             EXPECT_EQ(refreshed->detectors[0].script_name, c.expected_name);

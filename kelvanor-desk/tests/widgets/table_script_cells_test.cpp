@@ -35,7 +35,7 @@ TEST(TableScriptCells, AValuesDecimalsFollowTheScriptsResultUnit) {
 }
 
 // Each state of a script's answer has its own text: the ellipsis only while it runs with
-// nothing yet, a value so far while it runs on, the dash once it has no number to show.
+// no number yet, a value so far while it runs on, the dash once it has no number to show.
 TEST(TableScriptCells, EachStateOfAnAnswerShowsItsOwnText) {
     const std::optional<ts::Channel> speed = ts::Channel(ts::BaseChannel::Speed);
     const auto none = ts::AggregationResultUnit::None;
@@ -49,6 +49,8 @@ TEST(TableScriptCells, EachStateOfAnAnswerShowsItsOwnText) {
     const std::vector<Case> cases = {
         {"running", AggregatePending{std::nullopt}, speed, "\u2026", std::nullopt},
         {"running with a value so far", AggregatePending{3.0}, speed, "3", 3.0},
+        {"running with no number so far",
+         AggregatePending{std::numeric_limits<double>::infinity()}, speed, "\u2026", std::nullopt},
         {"finished", AggregateReady{3.0}, speed, "3", 3.0},
         {"nil", AggregateReady{std::nullopt}, speed, "-", std::nullopt},
         {"not finite", AggregateReady{std::numeric_limits<double>::quiet_NaN()}, speed, "-",

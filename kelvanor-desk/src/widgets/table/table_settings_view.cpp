@@ -66,10 +66,18 @@ std::string metric_prefix(std::size_t index) {
     return "table-metric-" + std::to_string(index);
 }
 
-kui::Entity<kit::InputState> text_input(std::string text, kui::Window& window, kui::App& app) {
+kui::Entity<kit::InputState> text_input(std::string text, kui::Window& window, kui::App& app,
+                                        std::string placeholder = {}) {
     return app.new_entity<kit::InputState>([&](kui::Context<kit::InputState>& cx) {
-        return kit::InputState::make(window, cx).default_value(std::move(text));
+        return kit::InputState::make(window, cx)
+            .default_value(std::move(text))
+            .placeholder(std::move(placeholder));
     });
+}
+
+// A metric's name field shows over an empty text what its column is called without a name.
+std::string metric_name_placeholder(const wr::PersistedTableMetric& metric) {
+    return metric.channel.channel ? metric.channel.channel->label() : "Channel";
 }
 
 kui::AnyElement scope_select(const TableSaved& table, const WeakTable& weak, kui::Window& window,
@@ -306,7 +314,8 @@ const TableSettingsView::MetricNameInput* TableSettingsView::name_input(
     return found == metric_names_.end() ? nullptr : &*found;
 }
 
-// Every metric has its input; one made for another channel is made anew from the label.
+// Every metric has its input; one made for another channel is made anew, with that channel's
+// placeholder.
 void TableSettingsView::sync_metric_name_inputs(kui::Window& window, kui::App& app) {
     const auto table = table_.upgrade();
     if (!table)
@@ -320,7 +329,8 @@ void TableSettingsView::sync_metric_name_inputs(kui::Window& window, kui::App& a
     for (const auto& metric : metrics) {
         if (name_input(metric.channel.id))
             continue;
-        auto input = text_input(metric.name.value_or(""), window, app);
+        auto input =
+            text_input(metric.name.value_or(""), window, app, metric_name_placeholder(metric));
         auto changes = app.subscribe<kit::InputEvent>(
             input,
             [weak = table_, id = metric.channel.id](const kui::Entity<kit::InputState>& from,

@@ -384,15 +384,66 @@ std::size_t drawn_count(const wr::PersistedTableWidget& saved, std::string_view 
 }
 
 // A metric without a name of its own is listed by its channel's label, the name its column
-// takes, while its name field stays empty: a label written there would read as a typed name.
+// takes, and its name field shows that label as its placeholder only: a label written there
+// would read as a typed name.
 TEST(TableSettingsView, AnEmptyColumnNameLeavesItsFieldEmpty) {
     wr::PersistedTableWidget named = scaled_table();
     named.metrics[0].name = "Fast";
     // The named metric shows its name in its list row and its name field; the unnamed one
-    // shows its channel's label in the list row alone.
+    // shows its channel's label in both, the field's as its placeholder.
     const std::size_t named_shown = drawn_count(named, "Fast");
     EXPECT_GE(named_shown, 2u);
-    EXPECT_EQ(drawn_count(scaled_table(), "Speed"), drawn_count(named, "Speed") + named_shown - 1);
+    EXPECT_EQ(drawn_count(scaled_table(), "Speed"), drawn_count(named, "Speed") + named_shown);
+}
+
+// What the "Column name" field of the shown metric draws: its text, or over an empty text its
+// placeholder.
+std::string column_name_field(kui::Window& window) {
+    const kui::TextPrimitive* label = text_of(window, "Column name");
+    if (label == nullptr)
+        return "no Column name field";
+    for (const kui::TextPrimitive* text : window.scene().all<kui::TextPrimitive>())
+        if (text != label && text->origin.x > label->origin.x &&
+            std::abs(text->origin.y - label->origin.y) < label->line_height)
+            return std::string(text->line.text());
+    return {};
+}
+
+// An unnamed metric's name field shows what its column is called without a name: "Channel"
+// without a channel, and the channel's label once one is chosen.
+TEST(TableSettingsView, AnUnnamedMetricsNameFieldShowsItsChannelAsThePlaceholder) {
+    MetricTabsWindow w(named_metrics({""}));
+    w.app.update(*w.table, [](widgets::TableView& view, kui::Context<widgets::TableView>& cx) {
+        wr::PersistedTableWidget edited = view.saved();
+        edited.metrics[0].name.reset();
+        ASSERT_TRUE(view.apply_edit(edited, cx.app()));
+        cx.notify();
+    });
+    w.settle();
+    kui::Window& window = w.test.window(w.handle);
+    EXPECT_EQ(column_name_field(window), "Channel");
+    w.app.update(*w.table, [](widgets::TableView& view, kui::Context<widgets::TableView>& cx) {
+        wr::PersistedTableWidget edited = view.saved();
+        edited.metrics[0].channel.channel =
+            telemetry::scripting::Channel(telemetry::scripting::BaseChannel::Speed);
+        ASSERT_TRUE(view.apply_edit(edited, cx.app()));
+        cx.notify();
+    });
+    w.settle();
+    EXPECT_EQ(column_name_field(window), "Speed");
+    EXPECT_FALSE(w.table->read(w.app).saved().metrics[0].name) << "the placeholder is no name";
+    // A key typed into the field starts the name afresh.
+    const kui::TextPrimitive* label = text_of(window, "Column name");
+    ASSERT_TRUE(label);
+    const kui::TextPrimitive* field = nullptr;
+    for (const kui::TextPrimitive* text : window.scene().all<kui::TextPrimitive>())
+        if (text->line.text() == "Speed" && std::abs(text->origin.y - label->origin.y) < 4)
+            field = text;
+    ASSERT_TRUE(field);
+    w.click({field->origin.x + 2, field->origin.y + field->line_height / 2});
+    ASSERT_TRUE(w.test.simulate_keystroke(w.handle, "x"));
+    w.settle();
+    EXPECT_EQ(w.table->read(w.app).saved().metrics[0].name, "x");
 }
 
 // A column name with spaces around it is listed by the name alone; its name field keeps what
