@@ -16,6 +16,7 @@
 #include "kelvanor-desk/files_panel/lap_catalog.hpp"
 #include "kelvanor-desk/files_panel/optimal_lap_refresh.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
+#include "kelvanor-desk/live_telemetry/live_outing_link.hpp"
 #include "telemetry-lib/track/track_json.hpp"
 
 namespace kelvanor::desk {
@@ -267,8 +268,10 @@ OptimalCatalogSnapshot capture_optimal_catalog_snapshot(const kui::App& app) {
     const std::vector<SectorOwner> owners = sector_owners(outings);
     for (const auto& outing : state.outings) {
         const LoadedOuting& loaded = app.read(outing);
+        // A live outing is known by the identity its stream announced, none before it has;
+        // its own placeholder identity names nothing a peer can look up.
         OptimalCatalogSource source{
-            .outing_id = loaded.source,
+            .outing_id = loaded.live ? loaded.live->source : std::optional(loaded.source),
             .enabled = loaded.enabled,
             .complete = completed_recorded(loaded),
             .optimal_pending = optimal_lap_refresh_pending(app, outing.id())};

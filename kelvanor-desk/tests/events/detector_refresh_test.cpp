@@ -98,8 +98,7 @@ TEST(DetectorRefresh, ARenamedFileIsFoundByItsSourceInTheFirstEntryHoldingIt) {
          "lift.luau"},
         {"a first script of the same source that is no event script answers none", "old lift.luau",
          library, std::nullopt},
-        {"a name of a math script is not looked for by source", "math.luau", library,
-         std::nullopt},
+        {"a name of a math script is not looked for by source", "math.luau", library, std::nullopt},
         {"a name without a declaration is not looked for by source", "undeclared.luau", library,
          std::nullopt},
     };

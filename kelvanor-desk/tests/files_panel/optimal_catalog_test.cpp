@@ -262,6 +262,27 @@ TEST(OptimalCatalog, AGlobalOptimalLapWithASectorOfALiveOutingHasNoPublishedSour
     EXPECT_FALSE(entry.contains("sector_sources"));
 }
 
+// A live outing is published under the identity its stream announced, and under none before
+// the stream has announced one: the outing's own placeholder identity names nothing.
+TEST(OptimalCatalog, ALiveOutingIsPublishedUnderItsStreamsIdentity) {
+    PanelWindow w;
+    set_circuit_track(w.app);
+    auto outing = w.add(circuit_outing(), "circuit");
+    w.settle();
+    const auto published_id = [&] {
+        return publish_optimal_lap_catalog(
+            capture_optimal_catalog_snapshot(w.app))["outings"][0]["id"];
+    };
+    EXPECT_EQ(published_id(), w.app.read(outing).source.to_string());
+    const auto link = std::make_shared<live_telemetry::LiveOutingLink>(
+        live_telemetry::LiveOutingLink{.controller = live_telemetry::LiveController(nullptr, {})});
+    w.app.update(outing, [&](LoadedOuting& o, auto&) { o.live = link; });
+    EXPECT_TRUE(published_id().is_null()) << "no identity announced yet";
+    const application::Uuid announced = application::Uuid::random_v4();
+    link->source = announced;
+    EXPECT_EQ(published_id(), announced.to_string());
+}
+
 // While an outing's optimal lap is computed again the catalog tells of it as pending; it is
 // marked changed as the computation starts and once it has ended, so its readers hear of both.
 TEST(OptimalCatalog, AnOutingWhoseOptimalLapIsBeingComputedIsPending) {

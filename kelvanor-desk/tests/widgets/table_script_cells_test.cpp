@@ -49,8 +49,8 @@ TEST(TableScriptCells, EachStateOfAnAnswerShowsItsOwnText) {
     const std::vector<Case> cases = {
         {"running", AggregatePending{std::nullopt}, speed, "\u2026", std::nullopt},
         {"running with a value so far", AggregatePending{3.0}, speed, "3", 3.0},
-        {"running with no number so far",
-         AggregatePending{std::numeric_limits<double>::infinity()}, speed, "\u2026", std::nullopt},
+        {"running with no number so far", AggregatePending{std::numeric_limits<double>::infinity()},
+         speed, "\u2026", std::nullopt},
         {"finished", AggregateReady{3.0}, speed, "3", 3.0},
         {"nil", AggregateReady{std::nullopt}, speed, "-", std::nullopt},
         {"not finite", AggregateReady{std::numeric_limits<double>::quiet_NaN()}, speed, "-",

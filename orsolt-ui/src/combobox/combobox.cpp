@@ -116,13 +116,27 @@ kui::Div field(const kui::Entity<ComboboxState>& state, kui::Window& window, kui
         .outline_visible = s.open || (focused && !o.disabled),
         .field_shadow = Theme::global(app).small_shadow,
     };
-    // The press that closed the popup was used up, so its release does not open it again.
-    if (!o.disabled && !s.open)
-        box.on_click = state_handler(state.downgrade(), &ComboboxState::toggle_menu);
-    box.record_bounds = [weak = state.downgrade()](kui::Bounds b, kui::App& a) {
+    const auto weak = state.downgrade();
+    // A press on the field of an open popup lies outside the popup and closes it; the click it
+    // ends in leaves the popup closed.
+    if (!o.disabled)
+        box.on_click = [weak, toggle = state_handler(weak, &ComboboxState::toggle_menu)](
+                           const kui::ClickEvent& click, kui::Window& w, kui::App& a) {
+            const auto st = weak.upgrade();
+            if (st && !click.is_keyboard() && a.read(*st).field_press_found_open)
+                return w.stop_propagation();
+            toggle(click, w, a);
+        };
+    box.record_bounds = [weak](kui::Bounds b, kui::App& a) {
         (void)a.update(weak, [&](ComboboxState& st, ComboboxState::Cx&) { st.bounds = b; });
     };
-    return render_field_box(std::move(box), kui::into_any(std::move(row)));
+    // Heard before the popup's own listener for a press outside it closes the popup.
+    return render_field_box(std::move(box), kui::into_any(std::move(row)))
+        .capture_any_mouse_down([weak](const kui::MouseDownEvent&, kui::Window&, kui::App& a) {
+            (void)a.update(weak, [](ComboboxState& st, ComboboxState::Cx&) {
+                st.field_press_found_open = st.open;
+            });
+        });
 }
 
 kui::AnyElement popup(const kui::Entity<ComboboxState>& state, kui::Window& window, kui::App& app) {
@@ -132,8 +146,8 @@ kui::AnyElement popup(const kui::Entity<ComboboxState>& state, kui::Window& wind
     PopupPanelOptions panel{.menu_width = o.menu_width, .field_bounds = s.bounds};
     if (o.render_footer)
         panel.footer = (*o.render_footer)(window, app);
-    // A press outside closes the popup and stops there: what lies beneath it, the clear button
-    // among them, is not pressed.
+    // A press outside closes the popup and goes on to what it lands on, the clear button among
+    // them.
     panel.on_outside_press = state_handler(state.downgrade(), &ComboboxState::dismiss_press);
     return render_popup_panel(kui::into_any(std::move(list)), std::move(panel), window);
 }

@@ -191,10 +191,9 @@ ComboboxState::Propagation ComboboxState::dismiss(kui::Window& window, Cx& cx) {
 ComboboxState::Propagation ComboboxState::dismiss_press(kui::Window& window, Cx& cx) {
     if (options.disabled)
         return Propagation::stop;
-    if (!open)
-        return Propagation::go_on;
-    (void)dismiss(window, cx);
-    return Propagation::stop;
+    if (open)
+        (void)dismiss(window, cx);
+    return Propagation::go_on;
 }
 
 ComboboxState::Propagation ComboboxState::clear(kui::Window&, Cx& cx) {

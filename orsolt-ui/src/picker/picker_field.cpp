@@ -18,7 +18,6 @@ constexpr float multi_line_padding_rems = 5.F / 14;
 constexpr float panel_gap_rems = 6.F / 14;
 constexpr float panel_border_rems = 1.F / 14;
 constexpr float footer_padding_rems = 4.F / 14;
-constexpr int popup_backdrop_priority = 1;
 constexpr int popup_panel_priority = 2;
 
 kui::Length rem_token(const char* name) {
@@ -102,9 +101,12 @@ kui::Div render_field_box(FieldBoxOptions o, kui::AnyElement content) {
 kui::AnyElement render_popup_panel(kui::AnyElement list, PopupPanelOptions o, kui::Window& window) {
     float root = window.rem_size();
     auto panel = kui::div();
-    // The panel hides the press shield beneath it: a press on an option is the option's, not a
-    // press outside the popup.
+    // The panel hides what lies beneath it: a press on an option is the option's alone.
     panel.id("popup-panel").block_mouse();
+    // A press outside is heard before anything there sees it, and goes on to what it lands on
+    // (the field's clear button among them) unless the listener stops it.
+    if (o.on_outside_press)
+        panel.on_mouse_down_out(std::move(o.on_outside_press));
     // A field not laid out yet has no width to follow; the panel then takes its content's.
     if (o.menu_width)
         panel.w(*o.menu_width);
@@ -127,22 +129,9 @@ kui::AnyElement render_popup_panel(kui::AnyElement list, PopupPanelOptions o, ku
                         .pb(kui::rems(footer_padding_rems))
                         .child(std::move(*o.footer)));
     auto layers = kui::div();
-    if (o.on_outside_press)
-        layers.child(render_press_shield(window, std::move(o.on_outside_press)));
     layers.child(kui::deferred(kui::anchored().margin(8.f / 14 * root).child(std::move(panel)))
                      .priority(popup_panel_priority));
     return kui::into_any(std::move(layers));
-}
-
-kui::AnyElement render_press_shield(kui::Window& window, PickerPressHandler on_press) {
-    auto shield = kui::div();
-    shield.id("popup-press-shield")
-        .w(kui::px(window.viewport_size().width))
-        .h(kui::px(window.viewport_size().height))
-        .block_press()
-        .capture_any_mouse_down(std::move(on_press));
-    return kui::into_any(kui::deferred(kui::anchored().position({0, 0}).child(std::move(shield)))
-                             .priority(popup_backdrop_priority));
 }
 
 }  // namespace orsolt::ui

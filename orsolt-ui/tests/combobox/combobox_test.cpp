@@ -248,8 +248,8 @@ TEST(Combobox, TheClearButtonShowsOnlyWhileSomethingIsChosenAndEmptiesTheChoice)
 }
 
 // The press on the clear button of an open combobox lies outside its popup: it closes the
-// popup and stops there. Pressed again, the button clears.
-TEST(Combobox, TheClearButtonOfAnOpenComboboxOnlyClosesItThenClears) {
+// popup, and the click it ends in clears.
+TEST(Combobox, TheClearButtonOfAnOpenComboboxClosesItThenClears) {
     ComboWindow w(true, {IndexPath{.row = 3}});
     w.set_options({.cleanable = true});
     w.click_field();
@@ -258,14 +258,10 @@ TEST(Combobox, TheClearButtonOfAnOpenComboboxOnlyClosesItThenClears) {
     ASSERT_TRUE(clear);
     w.click(*clear);
     EXPECT_FALSE(w.state().open);
-    EXPECT_EQ(w.state().values(), (Values{"Steering"}));
-    ASSERT_EQ(w.v().events.size(), 1u);
-    EXPECT_EQ(w.v().events[0], (ComboboxEvent{Kind::close, {"Steering"}}));
-    w.click(*clear);
     EXPECT_TRUE(w.state().selected.empty());
-    ASSERT_EQ(w.v().events.size(), 2u);
-    EXPECT_EQ(w.v().events[1], (ComboboxEvent{Kind::change, {}}));
-    // The released presses leave the field ready to open again.
+    EXPECT_EQ(w.v().events,
+              (std::vector<ComboboxEvent>{{Kind::close, {"Steering"}}, {Kind::change, {}}}));
+    // The released press leaves the field ready to open again.
     w.click_field();
     EXPECT_TRUE(w.state().open);
 }
@@ -310,17 +306,16 @@ TEST(Combobox, APressOutsideOrFocusLeavingCloses) {
     EXPECT_FALSE(w.state().open);
     ASSERT_EQ(w.v().events.size(), 1u);
     EXPECT_EQ(w.v().events[0].kind, Kind::close);
-    // The press that closes the popup stops there: the box it lands on is not pressed, though
-    // it hears the release.
+    // The press that closes the popup goes on to the box it lands on.
     w.click_field();
     ASSERT_TRUE(w.state().open);
     const kui::Point on_elsewhere{260, 30};
     w.click(on_elsewhere);
     EXPECT_FALSE(w.state().open);
-    EXPECT_EQ(w.v().presses_elsewhere, 0);
+    EXPECT_EQ(w.v().presses_elsewhere, 1);
     EXPECT_EQ(w.v().releases_elsewhere, 1);
     w.click(on_elsewhere);
-    EXPECT_EQ(w.v().presses_elsewhere, 1) << "with the popup closed the box takes its press";
+    EXPECT_EQ(w.v().presses_elsewhere, 2) << "with the popup closed the box takes its press";
     // A press on the open field closes it and does not open it again.
     w.click_field();
     ASSERT_TRUE(w.state().open);

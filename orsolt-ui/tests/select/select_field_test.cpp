@@ -199,8 +199,8 @@ TEST(SelectField, APressOutsideClosesThePopupAndIsUsedUp) {
 }
 
 // Beside the open popup the page still takes the hover, the wheel and the release; a press
-// there only closes the popup, and neither it nor its release reach the page as a press or a
-// click.
+// there closes the popup and stops in the capture phase, so it reaches the page as neither a
+// press nor a click (a capture listener laid out before the popup has heard it by then).
 TEST(SelectField, BesideAnOpenPopupOnlyThePressIsThePopups) {
     FieldWindow w(IndexPath{.row = 1});
     w.click_field();
@@ -215,7 +215,8 @@ TEST(SelectField, BesideAnOpenPopupOnlyThePressIsThePopups) {
     EXPECT_FALSE(w.state().open);
     w.test_app.simulate_mouse_up(w.handle, beside);
     w.settle();
-    EXPECT_EQ(w.v().beside, (std::vector<std::string>{"hovered", "wheel", "released"}));
+    EXPECT_EQ(w.v().beside,
+              (std::vector<std::string>{"hovered", "wheel", "press seen", "released"}));
     EXPECT_EQ(w.v().parent_clicks, 0);
     EXPECT_FALSE(w.state().open);
 }

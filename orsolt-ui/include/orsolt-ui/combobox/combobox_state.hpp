@@ -76,7 +76,8 @@ class ComboboxState {
     // kit's check mark.
     std::shared_ptr<const Icon> check_icon;
     ComboboxOptions options;
-    kui::Bounds bounds{};  // where the field was last laid out
+    kui::Bounds bounds{};                 // where the field was last laid out
+    bool field_press_found_open = false;  // whether the last press on the field found it open
 
     // `initial` rows (item rows) within the items are chosen in the given order; the first
     // given row is highlighted even when it lies past the items.
@@ -88,8 +89,7 @@ class ComboboxState {
     Propagation open_for_keys(kui::Window& window, Cx& cx);
     Propagation open_on_confirm(kui::Window& window, Cx& cx);
     Propagation dismiss(kui::Window& window, Cx& cx);
-    // A press outside the open popup dismisses it and is used up, so that its release clicks
-    // nothing.
+    // A press outside the open popup dismisses it and goes on to what it lands on.
     Propagation dismiss_press(kui::Window& window, Cx& cx);
     Propagation clear(kui::Window& window, Cx& cx);
     // The list confirmed its highlighted row; run after the list's update.

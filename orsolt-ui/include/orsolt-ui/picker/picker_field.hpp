@@ -48,14 +48,10 @@ struct PopupPanelOptions {
     std::optional<kui::Length> menu_width;  // none: the field's width plus 2/14 of the root size
     kui::Bounds field_bounds = {};
     std::optional<kui::AnyElement> footer = std::nullopt;
+    // Told of a press outside the panel in the capture phase; the press goes on to what it
+    // lands on unless the listener stops it.
     PickerPressHandler on_outside_press = nullptr;
 };
-
-// A layer over the whole window, drawn above the regular content and beneath a popup panel.
-// It takes every press outside the panel, so that the press reaches nothing beneath, not even
-// as a click on its release. The hover, the wheel and the release itself pass through to what
-// lies beneath.
-kui::AnyElement render_press_shield(kui::Window& window, PickerPressHandler on_press);
 
 // The panel around an already built list element, anchored below the field and drawn above the
 // regular content, kept 8/14 of the root size inside the window.
