@@ -444,15 +444,17 @@ TEST(ScriptEvaluationControl, TheOverallDeadlineEndsALongRun) {
 }
 
 // A channel's run has no overall deadline unless its request sets one: on a
-// clock that finds a minute more processor time at every reading, a run over
-// a long outing still reaches its end.
+// clock that finds half a second more processor time at every reading, a run
+// over a long outing still reaches its end, seconds past the budget of the
+// script's declaration read. A stall of the test itself there reads the clock
+// too, so one reading must stay well inside that budget.
 TEST(ScriptEvaluationControl, ARunWithoutAnOverallDeadlineRunsAsLongAsItsRowsTake) {
     TelemetryFile file = build(samples_with(long_times(200000)));
     OutingRunRequest request = request_of(kSpeedKmh);
     request.limits.per_call.time_limit = std::chrono::hours(1000000);
     auto readings = std::make_shared<int>(0);
     ASSERT_TRUE(install_execution_clock([readings] {
-        return std::optional<ExecutionDuration>(std::chrono::minutes(1) * (*readings)++);
+        return std::optional<ExecutionDuration>(std::chrono::milliseconds(500) * (*readings)++);
     }));
     auto output = execute_script_on_outing(request, FileOutingView(file), no_cancel());
     remove_execution_clock();
