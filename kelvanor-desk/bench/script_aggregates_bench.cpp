@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "kelvanor-desk/widgets/script_aggregate_cache.hpp"
+#include "support/script_aggregate_workers.hpp"
 #include "support/test_app.hpp"
 
 namespace {
@@ -88,11 +89,11 @@ void BM_RedrawWithoutChange(benchmark::State& state) {
     const auto view = test.app().new_entity_with(CellsView{});
     while (!all_ready(cells, view, test.app()))
         test.run_until_parked();
-    const std::uint64_t sent = script_aggregate_requests_sent(test.app());
+    const std::uint64_t sent = desk::testing::script_aggregate_requests_sent(test.app());
     for (auto _ : state)
         benchmark::DoNotOptimize(all_ready(cells, view, test.app()));
     state.counters["requests"] =
-        static_cast<double>(script_aggregate_requests_sent(test.app()) - sent);
+        static_cast<double>(desk::testing::script_aggregate_requests_sent(test.app()) - sent);
 }
 BENCHMARK(BM_RedrawWithoutChange)->Unit(benchmark::kMicrosecond);
 

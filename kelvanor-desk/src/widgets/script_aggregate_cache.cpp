@@ -295,9 +295,4 @@ script_aggregates::ScriptAggregates& script_aggregates::cache_of(kui::App& app) 
     return *app.global<script_aggregates::ScriptAggregatesGlobal>().cache;
 }
 
-std::uint64_t script_aggregate_requests_sent(const kui::App& app) {
-    const auto* global = app.try_global<script_aggregates::ScriptAggregatesGlobal>();
-    return global ? global->cache->requests_sent : 0;
-}
-
 }  // namespace kelvanor::desk

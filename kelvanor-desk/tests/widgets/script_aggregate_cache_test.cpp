@@ -76,7 +76,7 @@ TEST(ScriptAggregateCells, TwoViewsAskingTogetherCauseOneRequestAndAreNotifiedOn
     EXPECT_TRUE(std::holds_alternative<AggregatePending>(rig.ask(lookup, rig.first)));
     EXPECT_TRUE(std::holds_alternative<AggregatePending>(rig.ask(lookup, rig.second)));
     rig.test.run_until_parked();
-    EXPECT_EQ(script_aggregate_requests_sent(rig.app), 1u);
+    EXPECT_EQ(testing::script_aggregate_requests_sent(rig.app), 1u);
     EXPECT_EQ(rig.notified(rig.first), 1);
     EXPECT_EQ(rig.notified(rig.second), 1);
     EXPECT_EQ(ready_value(rig.ask(lookup, rig.first)), 10.0);
@@ -88,16 +88,17 @@ TEST(ScriptAggregateCells, AnEditedScriptIsRecomputedOnceAndTheOldValueShowsMean
     (void)rig.ask(rig.lookup(sum_script(1), series), rig.first);
     rig.test.run_until_parked();
     EXPECT_EQ(ready_value(rig.ask(rig.lookup(sum_script(1), series), rig.first)), 10.0);
-    EXPECT_EQ(script_aggregate_requests_sent(rig.app), 1u) << "the same script and data are cached";
+    EXPECT_EQ(testing::script_aggregate_requests_sent(rig.app), 1u)
+        << "the same script and data are cached";
 
     // The script file changed: the library's record is a new one with another source.
     const auto edited = rig.lookup(sum_script(2), series);
     EXPECT_TRUE(std::holds_alternative<AggregatePending>(rig.ask(edited, rig.first)));
     EXPECT_TRUE(std::holds_alternative<AggregatePending>(rig.ask(edited, rig.first)));
     rig.test.run_until_parked();
-    EXPECT_EQ(script_aggregate_requests_sent(rig.app), 2u);
+    EXPECT_EQ(testing::script_aggregate_requests_sent(rig.app), 2u);
     EXPECT_EQ(ready_value(rig.ask(edited, rig.first)), 20.0);
-    EXPECT_EQ(script_aggregate_requests_sent(rig.app), 2u);
+    EXPECT_EQ(testing::script_aggregate_requests_sent(rig.app), 2u);
 }
 
 TEST(ScriptAggregateCells, AMissingChannelIsReadyEmptyAndALoadingLapIsPending) {
@@ -108,7 +109,7 @@ TEST(ScriptAggregateCells, AMissingChannelIsReadyEmptyAndALoadingLapIsPending) {
     lookup.series.state = AggregateLapSeries::State::loading;
     EXPECT_TRUE(std::holds_alternative<AggregatePending>(rig.ask(lookup, rig.first)));
     rig.test.run_until_parked();
-    EXPECT_EQ(script_aggregate_requests_sent(rig.app), 0u);
+    EXPECT_EQ(testing::script_aggregate_requests_sent(rig.app), 0u);
 }
 
 TEST(ScriptAggregateCells, AFailingScriptShowsItsTextUntilTheDataChanges) {
@@ -121,7 +122,7 @@ TEST(ScriptAggregateCells, AFailingScriptShowsItsTextUntilTheDataChanges) {
     const AggregateCell cell = rig.ask(lookup, rig.first);
     ASSERT_TRUE(std::holds_alternative<AggregateCellFailed>(cell));
     EXPECT_FALSE(std::get<AggregateCellFailed>(cell).text->empty());
-    EXPECT_EQ(script_aggregate_requests_sent(rig.app), 1u);
+    EXPECT_EQ(testing::script_aggregate_requests_sent(rig.app), 1u);
 }
 
 TEST(ScriptAggregateCells, AGrowingLapIsThrottledAndItsViewWokenWhenTheWaitEnds) {
@@ -184,13 +185,16 @@ TEST(ScriptAggregateCells, AScriptWithAChannelInputIsKeyedByItsGate) {
     ask(plain, gate);
     ask(plain, AggregateGateContext{3, 4, 2});
     ask(plain, std::nullopt);
-    EXPECT_EQ(script_aggregate_requests_sent(rig.app), 1u) << "no channel input: the gate is moot";
+    EXPECT_EQ(testing::script_aggregate_requests_sent(rig.app), 1u)
+        << "no channel input: the gate is moot";
     ask(with_input, gate);
     ask(with_input, gate);
-    EXPECT_EQ(script_aggregate_requests_sent(rig.app), 2u) << "the same gate finds its entry";
+    EXPECT_EQ(testing::script_aggregate_requests_sent(rig.app), 2u)
+        << "the same gate finds its entry";
     ask(with_input, AggregateGateContext{3, 4, 2});
     ask(with_input, std::nullopt);
-    EXPECT_EQ(script_aggregate_requests_sent(rig.app), 4u) << "each other gate is its own entry";
+    EXPECT_EQ(testing::script_aggregate_requests_sent(rig.app), 4u)
+        << "each other gate is its own entry";
 }
 
 // The memo of what each script record declares keeps up to 1024 records and starts over when
@@ -215,7 +219,7 @@ TEST(ScriptAggregateCells, TheDeclarationMemoStartsOverOnlyPastItsLimit) {
     ask(sum_script(most_memoized + 1));
     rig.test.run_until_parked();
     EXPECT_TRUE(first.expired()) << "a memo of 1024 records starts over";
-    EXPECT_EQ(script_aggregate_requests_sent(rig.app), 0u);
+    EXPECT_EQ(testing::script_aggregate_requests_sent(rig.app), 0u);
 }
 
 // A worker thread that answers every evaluation with 1 and keeps the keys it is told to forget.
@@ -277,9 +281,9 @@ TEST(ScriptAggregateCells, AnIdleEntryGivesItsWorkerStateBackAtTheNextDispatch) 
     const auto forgotten = worker.forgotten();
     ASSERT_EQ(forgotten.size(), 1u);
     EXPECT_EQ(forgotten[0].evaluator, live.script->fingerprint());
-    const std::uint64_t sent = script_aggregate_requests_sent(rig.app);
+    const std::uint64_t sent = testing::script_aggregate_requests_sent(rig.app);
     EXPECT_EQ(ready_value(rig.ask(live, rig.first)), 1.0) << "the entry itself stays";
-    EXPECT_EQ(script_aggregate_requests_sent(rig.app), sent);
+    EXPECT_EQ(testing::script_aggregate_requests_sent(rig.app), sent);
 }
 
 }  // namespace

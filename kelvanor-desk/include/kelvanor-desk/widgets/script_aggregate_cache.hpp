@@ -106,7 +106,4 @@ struct ScriptAggregateLookup {
 AggregateCell script_aggregate_value(const ScriptAggregateLookup& lookup, kui::EntityId asking,
                                      kui::App& app);
 
-// How many requests the cache has sent to its workers, for diagnostics and tests.
-std::uint64_t script_aggregate_requests_sent(const kui::App& app);
-
 }  // namespace kelvanor::desk
