@@ -121,7 +121,11 @@ kui::Div Checkbox::render(kui::Window& window, kui::App& app) && {
                 (*handler)(!checked, w, a);
         });
     }
-    return attach_tooltip(std::move(row), tooltip_);
+    // A plain container around the row, so that the row keeps its own width in a parent that
+    // stretches its children.
+    auto outer = kui::div();
+    outer.child(attach_tooltip(std::move(row), tooltip_));
+    return outer;
 }
 
 }  // namespace orsolt::ui

@@ -13,12 +13,14 @@ namespace orsolt::ui {
 
 namespace {
 
+// The gallery's sizes are 14ths of the root size (n/14 rem is n px at the 14 px root), so the
+// scale buttons scale them with the controls.
 constexpr float root_gap_rems = 8.f / 14;
-constexpr float section_gap_px = 8;
-constexpr float section_padding_px = 16;
-constexpr float section_radius_px = 8;
-constexpr float sample_width_px = 260;
-constexpr float sample_gap_px = 4;
+constexpr float section_gap_rems = 8.f / 14;
+constexpr float section_padding_rems = 16.f / 14;
+constexpr float section_radius_rems = 8.f / 14;
+constexpr float sample_width_rems = 260.f / 14;
+constexpr float sample_gap_rems = 4.f / 14;
 constexpr float row_gap_rems = 8.f / 14;
 
 constexpr std::array<std::string_view, gallery_section_count> section_titles = {
@@ -145,10 +147,10 @@ kui::Div Gallery::render_section(std::string_view title) {
     auto panel = kui::div();
     panel.flex()
         .flex_col()
-        .gap(kui::px(section_gap_px))
-        .p(kui::px(section_padding_px))
+        .gap(kui::rems(section_gap_rems))
+        .p(kui::rems(section_padding_rems))
         .bg(design::design_color("panel"))
-        .rounded(kui::px(section_radius_px))
+        .rounded(kui::rems(section_radius_rems))
         .child(design::apply_type_spec(kui::div().child(kui::text(kui::SharedString(title))),
                                        design::TypeRole::H2));
     return panel;
@@ -158,9 +160,9 @@ kui::Div gallery_sample(kui::SharedString caption, kui::AnyElement element) {
     auto sample = kui::div();
     sample.flex()
         .flex_col()
-        .w(kui::px(sample_width_px))
+        .w(kui::rems(sample_width_rems))
         .max_w(kui::Length(kui::relative(1)))
-        .gap(kui::px(sample_gap_px))
+        .gap(kui::rems(sample_gap_rems))
         .child(design::apply_type_spec(kui::div()
                                            .text_color(design::design_color("support"))
                                            .child(kui::text(std::move(caption))),
@@ -174,8 +176,8 @@ kui::Div gallery_field(kui::SharedString label, float width_px, kui::AnyElement 
     field.flex()
         .flex_col()
         .flex_none()
-        .w(kui::px(width_px))
-        .gap(kui::px(sample_gap_px))
+        .w(kui::rems(width_px / design::design_px_per_rem))
+        .gap(kui::rems(sample_gap_rems))
         .child(design::apply_type_spec(kui::div()
                                            .text_color(design::design_color("support"))
                                            .child(kui::text(std::move(label))),

@@ -23,7 +23,8 @@ namespace {
 
 using design::TypeRole;
 
-constexpr float swatch_px = 8;
+constexpr float swatch_rems = 8.f / 14;
+constexpr float lap_item_gap_rems = 8.f / 14;
 constexpr float panel_row_gap_rems = 8.f / 14;
 
 kui::Div typography_panel() {
@@ -60,12 +61,12 @@ kui::Div lap_colors_section() {
         item.flex()
             .flex_row()
             .items_center()
-            .gap(kui::px(8))
+            .gap(kui::rems(lap_item_gap_rems))
             .child(kui::div()
                        .flex_none()
-                       .w(kui::px(swatch_px))
-                       .h(kui::px(swatch_px))
-                       .rounded(kui::px(swatch_px / 2))
+                       .w(kui::rems(swatch_rems))
+                       .h(kui::rems(swatch_rems))
+                       .rounded(kui::rems(swatch_rems / 2))
                        .bg(colors[i]))
             .child(gallery_role_text("Lap " + std::to_string(i + 1), TypeRole::Number));
         row.child(std::move(item));

@@ -1,7 +1,6 @@
 // Samples of the kit's small controls: the text buttons in their looks and states, the icon
 // buttons and the loading button, the sliders, the spinner and the progress bars, and the
 // popover.
-#include "gallery/gallery_parts.hpp"
 #include "gallery/gallery_samples.hpp"
 #include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/composition/composition.hpp"
@@ -23,10 +22,11 @@ namespace {
 
 using design::ButtonKind;
 
-// 32 px at the 14 px root size.
+// 14ths of the root size (32 px is 32/14 rem), so that they scale with it.
 constexpr float icon_button_rems = 32.f / 14;
-constexpr float popover_width_px = 220;
-constexpr float popover_height_px = 96;
+constexpr float control_rows_gap_rems = 8.f / 14;
+constexpr float wide_slider_rems = 260.f / 14;
+constexpr float narrow_slider_rems = 180.f / 14;
 
 // A look of the custom variant: the given fill, the theme's text colour, and no change on hover
 // or press, so that a state can be shown still.
@@ -123,7 +123,7 @@ GallerySampleRenderer buttons_sample(kui::Window&, kui::App&) {
         kui::Div both = kui::div();
         both.flex()
             .flex_col()
-            .gap(kui::px(8))
+            .gap(kui::rems(control_rows_gap_rems))
             .child(text_buttons_row(window, cx.app()))
             .child(icon_buttons_row(window, cx.app()));
         return kui::into_any(std::move(both));
@@ -131,10 +131,10 @@ GallerySampleRenderer buttons_sample(kui::Window&, kui::App&) {
 }
 
 // A slider in a box of its own width.
-kui::Div slider_box(const kui::Entity<SliderState>& state, float width, kui::Window& window,
+kui::Div slider_box(const kui::Entity<SliderState>& state, float width_rems, kui::Window& window,
                     kui::App& app) {
     kui::Div box = kui::div();
-    box.w(kui::px(width)).child(Slider(state).render(window, app));
+    box.w(kui::rems(width_rems)).child(Slider(state).render(window, app));
     return box;
 }
 
@@ -144,9 +144,9 @@ GallerySampleRenderer sliders_and_progress_sample(kui::Window&, kui::App&) {
     return [](Gallery& gallery, kui::Window& window, kui::Context<Gallery>& cx) {
         kui::App& a = cx.app();
         kui::Div sliders = gallery_row();
-        sliders.child(slider_box(gallery.slider, 260, window, a))
-            .child(slider_box(gallery.range_slider, 260, window, a))
-            .child(slider_box(gallery.second_slider, 180, window, a));
+        sliders.child(slider_box(gallery.slider, wide_slider_rems, window, a))
+            .child(slider_box(gallery.range_slider, wide_slider_rems, window, a))
+            .child(slider_box(gallery.second_slider, narrow_slider_rems, window, a));
         kui::Div progress = gallery_row();
         progress.child(Spinner{})
             .child(gallery_sample("Transfer (42%)",
@@ -155,7 +155,11 @@ GallerySampleRenderer sliders_and_progress_sample(kui::Window&, kui::App&) {
                 "Loading",
                 kui::into_any(Progress::make("gallery-progress-loading").loading(true).value(0))));
         kui::Div both = kui::div();
-        both.flex().flex_col().gap(kui::px(8)).child(std::move(sliders)).child(std::move(progress));
+        both.flex()
+            .flex_col()
+            .gap(kui::rems(control_rows_gap_rems))
+            .child(std::move(sliders))
+            .child(std::move(progress));
         return kui::into_any(std::move(both));
     };
 }
@@ -182,24 +186,21 @@ struct PopoverNote {
     }
 };
 
-// The surface's own size: it does not grow to the note inside it.
-kui::StyleRefinement popover_surface_size() {
-    kui::Div sized = kui::div();
-    sized.w(kui::px(popover_width_px)).h(kui::px(popover_height_px));
-    return sized.style();
-}
-
 // The popover sample. Built when the element tree is drawn, where the popover finds its own
 // state, so that Enter or Space on the focused trigger opens and closes the very popover a click
 // does.
 struct KeyedPopover {
-    kui::FocusHandle focus;
     kui::AnyElement render(kui::Window& window, kui::App& app) && {
         const kui::SharedString id("gallery-popover");
         kui::Entity<PopoverState> state = Popover::state(id, window, app);
-        // Drawn each frame, so that it looks pressed while its surface is shown.
-        auto trigger = [state, focus = focus, w = &window, a = &app](bool open) {
-            kui::Div button = gallery_trigger("popover", "Popover", nullptr, focus, w, a, open);
+        // Drawn each frame, so that it is selected while its surface is shown. The button has no
+        // click handler of its own: the popover's press on it opens and closes the surface.
+        auto trigger = [state, w = &window, a = &app](bool open) {
+            kui::Div button = Button("popover")
+                                  .label("Popover")
+                                  .variant({ButtonKind::secondary, {}})
+                                  .selected(open)
+                                  .render(*w, *a);
             button.on_key_down(
                 [state](const kui::KeyDownEvent& e, kui::Window& win, kui::App& app) {
                     if (e.keystroke.modifiers.any() ||
@@ -214,7 +215,6 @@ struct KeyedPopover {
         };
         return std::move(Popover(id)
                              .trigger(PopoverTriggerBuilder(std::move(trigger)))
-                             .style(popover_surface_size())
                              .content([state](kui::Window&, kui::App& a) {
                                  kui::FocusHandle focus;
                                  return PopoverContent{
@@ -226,10 +226,9 @@ struct KeyedPopover {
 };
 
 GallerySampleRenderer floating_sample(kui::Window&, kui::App&) {
-    kui::FocusHandle popover_focus = gallery_tab_stop();
-    return [popover_focus](Gallery&, kui::Window&, kui::Context<Gallery>&) {
+    return [](Gallery&, kui::Window&, kui::Context<Gallery>&) {
         kui::Div row = gallery_row();
-        row.child(KeyedPopover{popover_focus});
+        row.child(KeyedPopover{});
         return kui::into_any(std::move(row));
     };
 }

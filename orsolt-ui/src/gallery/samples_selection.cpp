@@ -16,7 +16,7 @@ namespace orsolt::ui {
 namespace {
 
 // The gap between the rows, as between the controls of a row.
-constexpr float rows_gap_px = 8.f;
+constexpr float rows_gap_rems = 8.f / 14;
 
 // Sets one of the gallery's values and redraws it.
 auto set_gallery_flag(kui::WeakEntity<Gallery> gallery, bool Gallery::*flag) {
@@ -94,7 +94,7 @@ GallerySampleRenderer selection_sample(kui::Window&, kui::App&) {
         auto rows = kui::div();
         rows.flex()
             .flex_col()
-            .gap(kui::px(rows_gap_px))
+            .gap(kui::rems(rows_gap_rems))
             .child(checkbox_row(g, weak, window, app))
             .child(radio_row(g, weak, window, app))
             .child(switch_row(g, weak, window, app));

@@ -26,8 +26,12 @@ namespace orsolt::ui {
 
 namespace {
 
-constexpr float context_area_padding_px = 8;
-constexpr float lua_editor_height_px = 230;
+// 14ths of the root size, so that they scale with it.
+constexpr float context_area_padding_rems = 8.f / 14;
+constexpr float validation_box_rems = 8.f / 14;  // the box's corner radius and padding
+constexpr float validation_gap_rems = 4.f / 14;
+constexpr float field_rows_gap_rems = 8.f / 14;
+constexpr float lua_editor_height_rems = 230.f / 14;
 
 kui::ClickHandler notify_handler(const char* message) {
     return [message](const kui::ClickEvent&, kui::Window& window, kui::App& app) {
@@ -48,8 +52,8 @@ kui::Div dropdown_sample(kui::Window& window, kui::App& app) {
 
 kui::Div context_menu_sample(kui::Window& window, kui::App& app) {
     auto area = kui::div();
-    area.p(kui::px(context_area_padding_px))
-        .rounded(kui::px(context_area_padding_px))
+    area.p(kui::rems(context_area_padding_rems))
+        .rounded(kui::rems(context_area_padding_rems))
         .bg(design::design_color("secondary"))
         .child(kui::text("Right-click for menu"));
     return ContextMenu::make("gallery-context-menu", kui::into_any(std::move(area)))
@@ -83,8 +87,8 @@ kui::Div validation_block(const Gallery& gallery, kui::Window& window, kui::App&
     full.w_full();
     auto box = kui::div();
     box.border_1()
-        .rounded(kui::px(8))
-        .p(kui::px(8))
+        .rounded(kui::rems(validation_box_rems))
+        .p(kui::rems(validation_box_rems))
         .bg(colors.background)
         .border_color(colors.border)
         .text_color(colors.foreground)
@@ -96,7 +100,11 @@ kui::Div validation_block(const Gallery& gallery, kui::Window& window, kui::App&
                                      design::TypeRole::T2);
     verdict.text_color(design::design_color(accepted ? "support" : "danger"));
     auto block = kui::div();
-    block.flex().flex_col().gap(kui::px(4)).child(std::move(box)).child(std::move(verdict));
+    block.flex()
+        .flex_col()
+        .gap(kui::rems(validation_gap_rems))
+        .child(std::move(box))
+        .child(std::move(verdict));
     return block;
 }
 
@@ -185,7 +193,7 @@ kui::Div field_samples(const Gallery& gallery, kui::Window& window, kui::App& ap
     auto fields = kui::div();
     fields.flex()
         .flex_col()
-        .gap(kui::px(8))
+        .gap(kui::rems(field_rows_gap_rems))
         .child(text_field_row(gallery, window, app))
         .child(selection_field_row(gallery, window, app))
         .child(gallery_field(
@@ -239,7 +247,7 @@ kui::Div lua_editor_sample(const Gallery& gallery, kui::Window& window, kui::App
     auto editor = kui::div();
     editor.w_full().child(Input(gallery.lua_editor)
                               .style(std::move(full))
-                              .height(kui::px(lua_editor_height_px))
+                              .height(kui::rems(lua_editor_height_rems))
                               .render(window, app));
     return editor;
 }

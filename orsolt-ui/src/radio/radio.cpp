@@ -5,6 +5,7 @@
 
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/looks/focus_ring.hpp"
+#include "orsolt-ui/theme/theme.hpp"
 #include "window_chrome/chrome_metrics.hpp"
 
 #include "ui-framework/canvas.hpp"
@@ -115,14 +116,24 @@ kui::Div Radio::render(kui::Window& window, kui::App& app) && {
         .flex_shrink(0)
         .rounded(kui::px(full_round_px))
         .text_color(ring);
+    // The check box's soft shadow, under a theme that asks for one.
+    if (!disabled_ && Theme::global(app).small_shadow)
+        circle.shadow({kui::BoxShadow{.color = kui::Hsla{0, 0, 0, 0.05f},
+                                      .offset = {0, 1},
+                                      .blur_radius = 2,
+                                      .spread_radius = 0}});
     circle.child(ring_and_dot(checked_, ring, hover_ring, dot));
     row.child(std::move(circle));
 
     if (has_text) {
+        // Unlike the check box's, the column keeps its width and does not clip: a row squeezed
+        // below its content lets the label run on rather than wrap it.
         auto column = kui::div();
         column.flex()
             .flex_col()
             .w_full()
+            .flex_grow(0)
+            .flex_shrink(0)
             .line_height(kui::relative(column_line_height))
             .gap(kui::rems(column_gap_rems));
         if (label_) {
@@ -137,10 +148,14 @@ kui::Div Radio::render(kui::Window& window, kui::App& app) && {
         row.child(std::move(column));
     }
     row.refine_style(style_);
-    if (!disabled_ && on_click_) {
-        row.on_click(
-            [handler = on_click_, checked = checked_](const kui::ClickEvent&, kui::Window& w,
-                                                      kui::App& a) { (*handler)(!checked, w, a); });
+    // Registered without a callback too, so that an enabled radio button takes the keyboard's
+    // click (Enter or Space) for itself.
+    if (!disabled_) {
+        row.on_click([handler = on_click_, checked = checked_](const kui::ClickEvent&,
+                                                               kui::Window& w, kui::App& a) {
+            if (handler)
+                (*handler)(!checked, w, a);
+        });
     }
     return attach_tooltip(std::move(row), tooltip_);
 }

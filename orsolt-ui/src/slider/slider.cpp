@@ -228,7 +228,7 @@ kui::Div Slider::render(kui::Window& window, kui::App& app) && {
         const bool horizontal = horizontal_;
         container.on_mouse_down(
             kui::MouseButton::left, [state, horizontal, start, end](const kui::MouseDownEvent& e,
-                                                                    kui::Window&, kui::App& a) {
+                                                                    kui::Window& w, kui::App& a) {
                 const SliderState& now = state.read(a);
                 bool is_start = false;
                 if (now.current.is_range()) {
@@ -238,10 +238,16 @@ kui::Div Slider::render(kui::Window& window, kui::App& app) && {
                     const float length = horizontal ? b.width : b.height;
                     is_start = offset < length * (start + (end - start) / 2);
                 }
+                bool drags = false;
                 update_state(a, state, [&](SliderState& st, kui::Context<SliderState>& cx) {
                     st.update_by_position(horizontal, e.position.x, e.position.y, is_start, cx);
-                    st.follows_pointer = !st.current.is_range();
+                    drags = !st.current.is_range();
+                    st.follows_pointer = drags;
                 });
+                // A single value's press starts its drag and is the slider's alone; a range's
+                // track is no handle and lets the press go on to what lies beneath.
+                if (drags)
+                    w.stop_propagation();
             });
     }
     container.child(std::move(bar));

@@ -29,10 +29,14 @@ constexpr std::array<const char*, 12> month_keys = {
     "Calendar.month.October", "Calendar.month.November", "Calendar.month.December",
 };
 
-// Lengths at the design root size.
+// Lengths at the design root size, drawn in rems so that they grow with the root size.
 constexpr float grid_gap_px = 2;
 constexpr float small_text_px = 11;
 constexpr float month_gap_px = 12;
+
+kui::AbsoluteLength design_rems(float px) {
+    return kui::rems(px / design::design_px_per_rem);
+}
 
 float picker_width_px(std::uint8_t size) {
     if (size == 2)
@@ -111,9 +115,8 @@ Calendar Calendar::make(kui::Entity<CalendarState> state) {
 kui::Div Calendar::month_title(std::size_t offset, kui::App& app) const {
     const CalendarState& s = app.read(state);
     auto [year, month] = s.displayed_month(offset);
-    float gap = title_gap_px(size) / design::design_px_per_rem;
     auto row = kui::div();
-    row.flex().flex_row().items_center().justify_center().gap(kui::rems(gap));
+    row.flex().flex_row().items_center().justify_center().gap(design_rems(title_gap_px(size)));
     row.child(kui::text(month_name(month, 0)));
     row.child(kui::text(std::to_string(year)));
     return row;
@@ -134,7 +137,7 @@ kui::Div Calendar::header(kui::Window& window, kui::App& app) const {
             .render(window, app);
     };
     auto row = kui::div();
-    row.flex().flex_row().items_center().justify_between().gap(kui::px(grid_gap_px));
+    row.flex().flex_row().items_center().justify_between().gap(design_rems(grid_gap_px));
     row.child(arrow("prev", IconName::path(IconName::arrow_left), s.previous_enabled(),
                     [](CalendarState& st) { st.show_previous(); }));
     auto middle = kui::div();
@@ -144,7 +147,7 @@ kui::Div Calendar::header(kui::Window& window, kui::App& app) const {
             middle.child(month_title(offset, app));
     } else {
         const CalendarViewMode drawn_in = s.view_mode;
-        middle.flex().flex_row().items_center().gap(kui::px(month_gap_px));
+        middle.flex().flex_row().items_center().gap(design_rems(month_gap_px));
         middle.child(
             Button("month")
                 .label(month_name(s.current_month, 0))
@@ -177,7 +180,7 @@ kui::Div Calendar::header(kui::Window& window, kui::App& app) const {
 kui::Div Calendar::weekday_cell(const std::string& name, kui::App& app) const {
     auto cell = cell_look();
     cell.text_color(Theme::global(app).colors.values[theme_entry::muted_text])
-        .text_size(kui::rems(small_text_px / design::design_px_per_rem))
+        .text_size(design_rems(small_text_px))
         .child(kui::text(name));
     return cell;
 }
@@ -229,7 +232,7 @@ kui::Div Calendar::day_cell(CalendarDay date, std::size_t offset, kui::App& app)
 kui::Div Calendar::week_row(const std::vector<CalendarDay>& week, std::size_t offset,
                             kui::App& app) const {
     auto row = kui::div();
-    row.flex().flex_row().items_center().gap(kui::px(grid_gap_px)).justify_between();
+    row.flex().flex_row().items_center().gap(design_rems(grid_gap_px)).justify_between();
     for (CalendarDay d : week)
         row.child(day_cell(d, offset, app));
     return row;
@@ -239,9 +242,9 @@ kui::Div Calendar::month_grid(const std::vector<std::vector<CalendarDay>>& weeks
                               std::size_t offset, const std::array<std::string, 7>& weekday_names,
                               kui::App& app) const {
     auto grid = kui::div();
-    grid.flex().flex_col().gap(kui::px(grid_gap_px));
+    grid.flex().flex_col().gap(design_rems(grid_gap_px));
     auto header = kui::div();
-    header.flex().flex_row().items_center().gap(kui::px(grid_gap_px)).justify_between();
+    header.flex().flex_row().items_center().gap(design_rems(grid_gap_px)).justify_between();
     for (const std::string& name : weekday_names)
         header.child(weekday_cell(name, app));
     grid.child(std::move(header));
@@ -273,10 +276,7 @@ kui::Div Calendar::day_body(kui::App& app) const {
         names[i] = std::string(localized("Calendar.week." + std::to_string(i)));
     const CalendarState& s = app.read(state);
     auto body = kui::div();
-    body.flex()
-        .flex_row()
-        .gap(kui::px(month_gap_px))
-        .text_size(kui::rems(small_text_px / design::design_px_per_rem));
+    body.flex().flex_row().gap(design_rems(month_gap_px)).text_size(design_rems(small_text_px));
     for (std::size_t offset = 0; offset < number_of_months; ++offset) {
         const unsigned month = s.current_month + static_cast<unsigned>(offset);
         // Paging on month by month (or a chosen date) can reach years the date arithmetic does
@@ -294,8 +294,8 @@ kui::Div Calendar::picker_grid() const {
     grid.flex()
         .flex_row()
         .flex_wrap()
-        .w(kui::px(picker_width_px(size)))
-        .gap_y(kui::px(title_gap_px(size)));
+        .w(design_rems(picker_width_px(size)))
+        .gap_y(design_rems(title_gap_px(size)));
     return grid;
 }
 
@@ -342,7 +342,7 @@ kui::Div Calendar::render(kui::Window& window, kui::App& app) && {
         .track_focus(s.focus_handle)
         .flex()
         .flex_col()
-        .gap(kui::px(grid_gap_px))
+        .gap(design_rems(grid_gap_px))
         .border(kui::px(1))
         .border_color(theme.colors.values[theme_entry::border])
         .rounded(kui::px(theme.radius))

@@ -87,8 +87,10 @@ bool month_grid_representable(std::int32_t year, unsigned month) {
 std::vector<std::vector<CalendarDay>> month_grid_days(std::int32_t year, unsigned month) {
     const auto [y, m] = normalized_month(year, month);
     const std::optional<sys_days> first = first_of_month(y, m);
+    // A year the date arithmetic does not hold stops here as the arithmetic itself would, with
+    // nothing to say of its own; callers ask month_grid_representable first.
     if (!first)
-        kui::fatal(fmt::format("the 1st of month {} of year {} is outside the calendar", m, y));
+        kui::fatal({});
     // Every cell is the 1st plus a count of days, so the neighbouring months' days follow on
     // across month and year ends.
     const int lead = lead_days(*first);

@@ -5,6 +5,7 @@
 #include "gallery/gallery_fixture.hpp"
 #include "gallery/list_sample.hpp"
 #include "orsolt-ui/design/design_color.hpp"
+#include "orsolt-ui/design/token_sets.hpp"
 #include "orsolt-ui/popover/popover.hpp"
 #include "orsolt-ui/root/sample_click_handlers.hpp"
 
@@ -24,6 +25,17 @@ struct GalleryBlocks : testing::GalleryFixture {
     void SetUp() override {
         GalleryFixture::SetUp();
         add_kit_gallery_samples(app);
+    }
+    // One section drawn at the root size `rem`, set as the gallery's scale buttons set it.
+    kui::Window& drawn_at_rem(GallerySection section, float rem,
+                              std::optional<kui::Entity<Gallery>>& gallery) {
+        kui::WindowHandle handle = open_in_root(gallery, section, {1400, 700});
+        kui::Window& window = test_app.window(handle);
+        gallery_scale_handler(rem)(kui::ClickEvent{}, window, app);
+        test_app.run_until_parked();
+        test_app.draw(handle);
+        EXPECT_FLOAT_EQ(window.rem_size(), rem);
+        return window;
     }
 };
 
@@ -190,16 +202,9 @@ TEST_F(GalleryBlocks, TheSamplesSizesFollowTheRootSize) {
     for (const float rem : {14.f, 18.f}) {
         SCOPED_TRACE(rem);
         const float scale = rem / 14;
+        std::optional<kui::Entity<Gallery>> gallery;
         const auto drawn_at_rem = [&](GallerySection section) -> kui::Window& {
-            std::optional<kui::Entity<Gallery>> gallery;
-            kui::WindowHandle handle = open_in_root(gallery, section, {1400, 700});
-            kui::Window& window = test_app.window(handle);
-            // As the gallery's scale buttons do.
-            gallery_scale_handler(rem)(kui::ClickEvent{}, window, app);
-            test_app.run_until_parked();
-            test_app.draw(handle);
-            EXPECT_FLOAT_EQ(window.rem_size(), rem);
-            return window;
+            return this->drawn_at_rem(section, rem, gallery);
         };
 
         kui::Window& buttons = drawn_at_rem(GallerySection::buttons);
@@ -226,6 +231,88 @@ TEST_F(GalleryBlocks, TheSamplesSizesFollowTheRootSize) {
                   [](const kui::Bounds& a, const kui::Bounds& b) { return a.left() < b.left(); });
         EXPECT_NEAR(panels.back().left() - panels.front().right(), 8 * scale, 0.01f)
             << "between the calendar's and the typography's panels";
+    }
+}
+
+// Where the first line of exactly `text` starts, or none when it is not drawn.
+std::optional<kui::Point> text_origin(kui::Window& window, std::string_view text) {
+    for (const kui::TextPrimitive* line : window.scene().all<kui::TextPrimitive>())
+        if (line->line.text() == text)
+            return line->origin;
+    return std::nullopt;
+}
+
+// The gallery's panels, fields, slider boxes and lap swatches are sized in root sizes too, so
+// they grow with the controls in them rather than stay put.
+TEST_F(GalleryBlocks, ThePanelsFieldsSlidersAndSwatchesFollowTheRootSize) {
+    for (const float rem : {14.f, 18.f}) {
+        SCOPED_TRACE(rem);
+        const float scale = rem / 14;
+        std::optional<kui::Entity<Gallery>> gallery;
+
+        kui::Window& sliders = drawn_at_rem(GallerySection::sliders_and_progress, rem, gallery);
+        const Gallery& g = app.read(*gallery);
+        EXPECT_NEAR(app.read(g.slider).bounds.width, 260 * scale, 0.01f);
+        EXPECT_NEAR(app.read(g.range_slider).bounds.width, 260 * scale, 0.01f);
+        EXPECT_NEAR(app.read(g.second_slider).bounds.width, 180 * scale, 0.01f);
+        const kui::QuadPrimitive* panel = nullptr;
+        for (const kui::QuadPrimitive* quad : sliders.scene().all<kui::QuadPrimitive>())
+            if (!panel && quad->background == design::design_color("panel"))
+                panel = quad;
+        const auto title = text_origin(sliders, "Sliders and progress");
+        ASSERT_TRUE(panel && title);
+        EXPECT_NEAR(title->x - panel->bounds.left(), 16 * scale, 0.01f) << "the panel's padding";
+        EXPECT_NEAR(panel->radii.top_left, 8 * scale, 0.01f);
+
+        kui::Window& fields = drawn_at_rem(GallerySection::fields, rem, gallery);
+        const auto text = text_origin(fields, "Text");
+        const auto disabled = text_origin(fields, "Disabled");
+        ASSERT_TRUE(text && disabled);
+        EXPECT_NEAR(disabled->x - text->x, (230 + 8) * scale, 0.01f)
+            << "the text field's width and the row's gap";
+
+        kui::Window& laps = drawn_at_rem(GallerySection::lap_colors, rem, gallery);
+        const auto swatches = discs(laps, design::visualization_tokens().lap_colors.front());
+        ASSERT_FALSE(swatches.empty());
+        EXPECT_NEAR(swatches.front().size.width, 8 * scale, 0.01f);
+    }
+}
+
+// The popover's trigger is a secondary kit button like the dialog's and the notification's beside
+// it, selected while its surface is shown; the surface takes the size of the note inside it.
+TEST_F(GalleryBlocks, ThePopoversTriggerIsASecondaryButtonAndItsSurfaceFitsItsNote) {
+    for (const float rem : {14.f, 18.f}) {
+        SCOPED_TRACE(rem);
+        std::optional<kui::Entity<Gallery>> gallery;
+        kui::Window& window =
+            drawn_at_rem(GallerySection::menus_and_floating_controls, rem, gallery);
+        const auto trigger = named_box(window, "Popover");
+        const auto dialog = named_box(window, "Dialog");
+        const auto trigger_text = text_origin(window, "Popover");
+        const auto dialog_text = text_origin(window, "Dialog");
+        ASSERT_TRUE(trigger && dialog && trigger_text && dialog_text);
+        EXPECT_NEAR(trigger->size.height, dialog->size.height, 0.01f);
+        EXPECT_NEAR(trigger_text->x - trigger->left(), dialog_text->x - dialog->left(), 0.01f)
+            << "the button's padding";
+        const kui::Hsla secondary = button_fill(design::ButtonKind::secondary);
+        const kui::Hsla selected = design::button_colors({design::ButtonKind::secondary},
+                                                         design::ButtonState::pressed, false)
+                                       .background;
+        auto trigger_fill = [&]() -> std::optional<kui::Hsla> {
+            for (const kui::QuadPrimitive* quad : window.scene().all<kui::QuadPrimitive>())
+                if (quad->bounds == *named_box(window, "Popover"))
+                    return quad->background;
+            return std::nullopt;
+        };
+        EXPECT_EQ(trigger_fill(), secondary);
+
+        const kui::WindowHandle handle = window.handle();
+        click(handle, {trigger->center()});
+        testing::shoot(test_app, handle,
+                       rem == 14 ? "gallery_popover_14.png" : "gallery_popover_18.png");
+        EXPECT_EQ(trigger_fill(), selected) << "selected while open";
+        EXPECT_TRUE(text_origin(window, "Outside click and Escape dismiss this surface."))
+            << "the note is not wrapped in a fixed box";
     }
 }
 

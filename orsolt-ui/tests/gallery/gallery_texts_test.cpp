@@ -140,7 +140,7 @@ TEST_F(GalleryTexts, TheDialogAndThePopoverShowTheirTitlesAndTexts) {
         click(handle, *at);
     };
     press("Popover");
-    // The note wraps inside the popover's fixed width: its lines put together.
+    // The note, its lines put together should it wrap.
     std::string note;
     for (const kui::TextPrimitive* line : window.scene().all<kui::TextPrimitive>()) {
         const std::string& text = line->line.text();

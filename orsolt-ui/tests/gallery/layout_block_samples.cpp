@@ -139,8 +139,8 @@ kui::Div lap_table() {
 
 GallerySampleRenderer tables_sample(kui::Window&, kui::App& app) {
     auto active = app.new_entity_with(std::size_t{0});
-    std::array<kui::FocusHandle, page_count> focus{gallery_tab_stop(), gallery_tab_stop(),
-                                                   gallery_tab_stop()};
+    auto tab_stop = [] { return kui::FocusHandle().tab_stop(true); };
+    std::array<kui::FocusHandle, page_count> focus{tab_stop(), tab_stop(), tab_stop()};
     return [active, focus](Gallery&, kui::Window& window, kui::Context<Gallery>& cx) {
         const std::array<const char*, page_count> pages{"Overview", "Laps", "Setup"};
         std::size_t current = cx.app().read(active);

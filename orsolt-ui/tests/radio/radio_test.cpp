@@ -4,9 +4,11 @@
 #include "orsolt-ui/radio/radio.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/root/root.hpp"
+#include "orsolt-ui/theme/theme.hpp"
 #include "support/chrome_window.hpp"
 #include "support/kit_screen.hpp"
 
+#include "ui-framework/scene.hpp"
 #include "ui-framework/window.hpp"
 
 #include <gtest/gtest.h>
@@ -124,6 +126,76 @@ TEST(Radio, ContentBesideTheCircleSetsItsLinesByTheFontSize) {
             note = node.bounds;
     ASSERT_TRUE(note);
     EXPECT_NEAR(note->size.height, 11 * 1.2, 0.5);
+}
+
+// The text column is as wide as the row and neither grows nor shrinks: beside the circle and the
+// gap it runs on past the row's end rather than fit into what is left.
+TEST(Radio, TheTextColumnKeepsTheRowsWholeWidth) {
+    testing::ChromeWindow w({300, 200}, [](kui::Div& view, kui::Window& win, kui::App& app) {
+        auto note = kui::div();
+        note.role(kui::AccessRole::label).aria_label("note").child(kui::text("Fastest lap"));
+        auto host = kui::div();
+        host.absolute().left(kui::px(10)).top(kui::px(10)).w(kui::px(200)).flex().flex_col();
+        host.child(Radio("choice", 0).child(kui::into_any(std::move(note))).render(win, app));
+        view.child(std::move(host));
+    });
+    w.settle();
+    std::optional<kui::Bounds> row;
+    std::optional<kui::Bounds> note;
+    for (const auto& node : w.window().access_nodes()) {
+        if (node.info.role == kui::AccessRole::radio_button)
+            row = node.bounds;
+        if (node.info.role == kui::AccessRole::label)
+            note = node.bounds;
+    }
+    ASSERT_TRUE(row && note);
+    EXPECT_NEAR(note->size.width, row->size.width, 0.5);
+    EXPECT_GT(note->right(), row->right()) << "past the circle and the gap";
+}
+
+// A focused, enabled radio button takes the keyboard's click for itself, with or without a
+// callback, so Enter and Space do not reach a key handler around it.
+TEST(Radio, EnterAndSpaceOnAFocusedOneStopThereEvenWithoutACallback) {
+    for (const bool with_callback : {true, false}) {
+        SCOPED_TRACE(with_callback);
+        int keys_around = 0;
+        testing::ChromeWindow w({300, 200}, [&](kui::Div& view, kui::Window& win, kui::App& app) {
+            Radio radio = Radio("choice", 0).label("Best lap");
+            if (with_callback)
+                radio = std::move(radio).on_click([](bool, kui::Window&, kui::App&) {});
+            auto around = kui::div();
+            around.on_key_down(
+                [&](const kui::KeyDownEvent&, kui::Window&, kui::App&) { ++keys_around; });
+            around.child(std::move(radio).render(win, app));
+            view.child(std::move(around));
+        });
+        w.window().focus_next();
+        w.settle();
+        ASSERT_TRUE(w.window().focused().has_value());
+        w.key("space");
+        w.key("enter");
+        EXPECT_EQ(keys_around, 0);
+        w.key("a");
+        EXPECT_EQ(keys_around, 1) << "other keys pass on";
+    }
+}
+
+// Under a theme with the small shadow the circle of an enabled radio button casts it, as the
+// check box's box does; a disabled one casts none.
+TEST(Radio, TheThemesSmallShadowFallsUnderAnEnabledCircle) {
+    for (const bool disabled : {false, true}) {
+        SCOPED_TRACE(disabled);
+        testing::ChromeWindow w({300, 200}, [&](kui::Div& view, kui::Window& win, kui::App& app) {
+            view.child(Radio("choice", 0).label("Best lap").disabled(disabled).render(win, app));
+        });
+        auto shadows = [&] { return w.window().scene().all<kui::ShadowPrimitive>().size(); };
+        w.settle();
+        const std::size_t without = shadows();
+        Theme::global_mut(w.app).small_shadow = true;
+        w.window().refresh();
+        w.settle();
+        EXPECT_EQ(shadows(), without + (disabled ? 0 : 1));
+    }
 }
 
 }  // namespace

@@ -30,6 +30,7 @@ struct SliderWindow {
     kui::Entity<SliderState> state;
     kui::WindowHandle handle{};
     std::vector<SliderEvent> events;
+    int presses_beneath = 0;  // left presses that reached the host under the slider
     kui::Subscription listening;
 
     SliderWindow(SliderState initial, bool disabled, kui::StyleRefinement style = {},
@@ -47,6 +48,9 @@ struct SliderWindow {
                             .bg(kui::black())
                             .size_full()
                             .p(kui::px(20))
+                            .on_mouse_down(kui::MouseButton::left,
+                                           [this](const kui::MouseDownEvent&, kui::Window&,
+                                                  kui::App&) { ++presses_beneath; })
                             .child(Slider(state).disabled(disabled).style(style).render(w, a)));
                 }};
             });
@@ -117,6 +121,25 @@ TEST(SliderView, ARangesTrackIsNotDraggedOnlyItsThumbsAre) {
     w.t.simulate_mouse_move(w.handle, w.at(0.10F));
     w.t.simulate_mouse_up(w.handle, w.at(0.10F));
     EXPECT_EQ(w.value(), SliderValue::range(10, 80)) << "the start thumb follows the pointer";
+}
+
+// A press on a single value's track starts its drag and goes no further, so what lies beneath
+// the slider does not act on it too; a range's track is no handle and passes the press on.
+TEST(SliderView, ASingleValuesTrackPressStopsThereARangesPassesOn) {
+    const struct {
+        SliderValue value;
+        int reaching_beneath;
+    } cases[] = {{SliderValue::single(0), 0}, {SliderValue::range(0, 100), 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value.is_range() ? "range" : "single");
+        SliderWindow w(SliderState{}.default_value(c.value), false);
+        w.t.simulate_mouse_down(w.handle, w.at(0.3F));
+        w.t.simulate_mouse_up(w.handle, w.at(0.3F));
+        EXPECT_NE(w.value(), c.value) << "the press moved the value";
+        EXPECT_EQ(w.presses_beneath, c.reaching_beneath);
+        w.t.simulate_mouse_down(w.handle, {5, 5});
+        EXPECT_EQ(w.presses_beneath, c.reaching_beneath + 1) << "a press beside the slider";
+    }
 }
 
 TEST(SliderView, ADisabledSliderTakesNoPressNorKeys) {

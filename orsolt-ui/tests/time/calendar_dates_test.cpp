@@ -99,7 +99,8 @@ TEST(MonthGridDaysDeathTest, AMonthViewPastTheDateRangeStops) {
     EXPECT_DEATH((void)month_grid_days(32767, 12), "invalid date 32768-1 days 31");
     // January -32767 begins on a Saturday: its first cell is in the December before.
     EXPECT_DEATH((void)month_grid_days(-32767, 1), "invalid date -32768-12 days -6");
-    EXPECT_DEATH((void)month_grid_days(40000, 6), "outside the calendar");
+    // A year outside the arithmetic's range stops with no message of its own.
+    EXPECT_DEATH((void)month_grid_days(40000, 6), "kui: \n$");
 }
 
 }  // namespace

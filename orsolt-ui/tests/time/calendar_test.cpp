@@ -260,6 +260,13 @@ struct DrawnCalendar : CalendarTest {
         }
         return false;
     }
+    std::optional<kui::Bounds> box(std::string_view label, std::size_t nth = 0) {
+        for (const auto& node : t.window(handle).access_nodes())
+            if (node.info.role == kui::AccessRole::button && node.info.label.view() == label &&
+                nth-- == 0)
+                return node.bounds;
+        return std::nullopt;
+    }
     bool shows(std::string_view label) {
         for (const std::string& l : labels())
             if (l == label)
@@ -316,6 +323,39 @@ TEST_F(DrawnCalendar, AMonthPastTheDateRangeShowsNoDays) {
     EXPECT_EQ(app.read(state).displayed_month(0), (std::pair<std::int32_t, unsigned>{32767, 12}));
     EXPECT_EQ(count("32767-12-09"), 0);
     EXPECT_TRUE(testing::save_screenshot(t.window(handle), app, "calendar_past_the_years.png"));
+}
+
+// The gaps between cells and months and the month picker's width are in root sizes, so they
+// grow with the cells at a larger root size rather than stay put.
+TEST_F(DrawnCalendar, ItsGapsAndThePickersWidthFollowTheRootSize) {
+    for (const float rem : {14.f, 18.f}) {
+        SCOPED_TRACE(rem);
+        const float scale = rem / 14;
+        set([](CalendarState& s) { s.view_mode = CalendarViewMode::day; });
+        open(2);
+        t.window(handle).set_rem_size(rem);
+        t.draw(handle);
+        // October 2026's grid starts on Sunday 27 September, November's on Sunday 1 November.
+        const auto sunday = box("2026-09-27");
+        const auto monday = box("2026-09-28");
+        const auto next_sunday = box("2026-10-04");
+        const auto saturday = box("2026-10-03");
+        const auto november = box("2026-11-01", 1);  // October's last week holds it too
+        ASSERT_TRUE(sunday && monday && next_sunday && saturday && november);
+        EXPECT_NEAR(monday->left() - sunday->right(), 2 * scale, 0.01f) << "between days";
+        EXPECT_NEAR(next_sunday->top() - sunday->bottom(), 2 * scale, 0.01f) << "between weeks";
+        EXPECT_NEAR(november->left() - saturday->right(), 12 * scale, 0.01f) << "between months";
+
+        open(1);
+        t.window(handle).set_rem_size(rem);
+        t.draw(handle);
+        ASSERT_TRUE(click("October"));
+        const auto january = box("January");
+        const auto april = box("April");
+        ASSERT_TRUE(january && april);
+        EXPECT_NEAR(january->size.width, 0.3f * 264 * scale, 0.01f) << "30 % of the picker";
+        EXPECT_NEAR(april->top() - january->bottom(), 12 * scale, 0.01f) << "between rows";
+    }
 }
 
 TEST_F(DrawnCalendar, TheHeaderButtonsSwitchBetweenDaysMonthsAndYears) {

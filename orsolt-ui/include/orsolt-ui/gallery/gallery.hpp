@@ -162,9 +162,10 @@ class Gallery {
     std::vector<AddedSample> added_samples_;
 };
 
-// A captioned sample, 260 px wide at most.
+// A captioned sample, 260 px wide at most at the 14 px root size.
 kui::Div gallery_sample(kui::SharedString caption, kui::AnyElement element);
-// A labelled field of a fixed width: the label above in the support colour, the control below.
+// A labelled field of a fixed width (`width_px` at the 14 px root size, scaled with the root
+// size): the label above in the support colour, the control below.
 kui::Div gallery_field(kui::SharedString label, float width_px, kui::AnyElement control);
 // A row of samples, 8 px apart at the 14 px root size.
 kui::Div gallery_row();
