@@ -140,6 +140,16 @@ InputState InputState::searchable(bool on) && {
     return std::move(*this);
 }
 
+InputState InputState::clean_on_escape(bool on) && {
+    cleans_on_escape = on;
+    return std::move(*this);
+}
+
+InputState InputState::line_breaks_only_with_shift(bool on) && {
+    breaks_lines_only_with_shift = on;
+    return std::move(*this);
+}
+
 void InputState::refresh_foldable() {
     if (!highlighting || !highlighting->highlighter().parse_complete())
         return;
