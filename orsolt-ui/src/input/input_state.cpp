@@ -3,6 +3,7 @@
 
 #include "orsolt-ui/input/input_state.hpp"
 
+#include "input/auto_grow_rows.hpp"
 #include "orsolt-ui/input/rope_ext.hpp"
 #include "orsolt-ui/input/utf_text.hpp"
 #include "orsolt-ui/input/word_boundaries.hpp"
@@ -287,8 +288,9 @@ CharPosition InputState::cursor_position() const {
 }
 
 bool InputState::is_multi_line() const {
+    // A text area is of several lines when it has them, or may grow to them with its text.
     if (mode.kind == InputModeKind::multi_line)
-        return mode.rows >= 2;
+        return mode.rows >= 2 || grows_with_text(mode);
     return mode.multi_line;
 }
 

@@ -481,10 +481,10 @@ kui::LayoutId TextInputElement::request_layout(kui::Window& window, kui::App& ap
     const auto rows_high = [&](std::size_t rows) {
         return kui::px(window.line_height() * static_cast<float>(std::max<std::size_t>(rows, 1)));
     };
-    // An input of several lines fills what holds it: a text area is never shorter than its rows
-    // (those its text takes, for one that grows with it), a code editor than one line.
+    // An input of several lines fills what holds it: a text area that grows with its text is
+    // never shorter than the rows its text takes, any other than one line.
     if (state.is_multi_line())
-        style.h_full().min_h(rows_high(state.mode.kind == InputModeKind::multi_line ? rows_ : 1));
+        style.h_full().min_h(rows_high(grows_with_text(state.mode) ? rows_ : 1));
     else
         style.h(rows_high(rows_));
     return window.request_layout(kui::refined(kui::Style{}, style), {});
