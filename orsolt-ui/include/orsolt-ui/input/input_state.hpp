@@ -228,6 +228,11 @@ class InputState {
     // Enter breaks a line of a multi-line input only with Shift held; without, it is left to
     // the views around the input, as in a single-line one.
     bool breaks_lines_only_with_shift = false;
+    // Times the first layout and the first highlight of a new document, in microseconds of the
+    // app's clock: each figure is measured once, while it is none.
+    bool timing = false;
+    std::optional<std::uint64_t> layout_duration_us;
+    std::optional<std::uint64_t> highlight_duration_us;
     // The find-and-replace bar, made the first time "input::Search" runs; kept up to date with
     // every change of the text.
     std::optional<kui::Entity<SearchPanel>> search_panel;
