@@ -158,6 +158,15 @@ TEST(HighlightTheme, StyleValues) {
               "invalid length 1, expected struct SyntaxColors with 41 elements");
     EXPECT_EQ(SyntaxColors::from_json_value(Json(std::vector<Json>(42))).error(),
               "invalid length 42, expected fewer elements in array");
+    EXPECT_EQ(ThemeStyle::from_json_value(Json{{"underline", true}, {"color", "#fff"}}),
+              (ThemeStyle{hex("#fff"), {}, {}}))
+        << "a member that is no field is skipped";
+    std::vector<Json> by_capture(syntax_capture_names.size());
+    by_capture[12] = Json::array({"#fff", nullptr, 700});  // keyword
+    auto positional = SyntaxColors::from_json_value(Json(by_capture));
+    ASSERT_TRUE(positional) << positional.error();
+    EXPECT_EQ(*positional->find("keyword"), (ThemeStyle{hex("#fff"), {}, 700}));
+    EXPECT_FALSE(*positional->find("comment"));
     auto nulls = SyntaxColors::from_json_value(Json{{"keyword", nullptr}});
     ASSERT_TRUE(nulls);
     EXPECT_FALSE(*nulls->find("keyword"));
