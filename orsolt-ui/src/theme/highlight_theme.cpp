@@ -200,17 +200,15 @@ std::expected<HighlightThemeStyle, std::string> HighlightThemeStyle::from_json_v
                                ", expected struct HighlightThemeStyle");
     HighlightThemeStyle out;
     // The editor colours and the syntax styles are read in document order; every other member
-    // is set aside, so that a theme without syntax styles is refused as such before any status
-    // colour is looked at.
+    // is set aside and handed to the status colours once they are read. Every member may be
+    // left out: a theme without syntax styles styles no capture.
     SetAsideMembers set_aside;
-    bool has_syntax = false;
     for (const auto& [key, v] : value.items()) {
         if (key == "syntax") {
             auto syntax = SyntaxColors::from_json_value(v);
             if (!syntax)
                 return std::unexpected(syntax.error());
             out.syntax = *syntax;
-            has_syntax = true;
         } else if (auto i = index_of(editor_color_keys, key)) {
             auto c = read_color(v);
             if (!c)
@@ -220,9 +218,6 @@ std::expected<HighlightThemeStyle, std::string> HighlightThemeStyle::from_json_v
             set_aside.emplace_back(key, &v);
         }
     }
-    // The syntax styles are the one member a theme must have.
-    if (!has_syntax)
-        return std::unexpected(std::string("missing field `syntax`"));
     if (auto status = read_status_colors(set_aside, out.status); !status)
         return std::unexpected(status.error());
     return out;
