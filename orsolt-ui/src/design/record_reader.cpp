@@ -64,7 +64,9 @@ bool RecordReader::expect_object(const Json& value, std::string_view expected) {
 }
 
 bool RecordReader::record(const Json& value, std::string_view name,
-                          std::span<const RecordField> fields) {
+                          std::span<const RecordField> fields, RecordRules rules) {
+    if (!failed() && value.is_array())
+        return positional_record(value, name, fields);
     if (!expect_object(value, "struct " + std::string(name)))
         return false;
     std::vector<bool> seen(fields.size(), false);
@@ -72,6 +74,8 @@ bool RecordReader::record(const Json& value, std::string_view name,
         const auto field = std::find_if(fields.begin(), fields.end(),
                                         [&](const RecordField& f) { return f.name == key; });
         if (field == fields.end()) {
+            if (!rules.refuses_unknown)
+                continue;
             fail("unknown field " + backquoted(key) + ", expected " + expected_list(fields));
             return false;
         }
@@ -80,11 +84,33 @@ bool RecordReader::record(const Json& value, std::string_view name,
         if (failed())
             return false;
     }
-    for (std::size_t i = 0; i < fields.size(); ++i) {
+    for (std::size_t i = 0; i < fields.size() && rules.requires_every_field; ++i) {
         if (!seen[i]) {
             fail("missing field " + backquoted(fields[i].name));
             return false;
         }
+    }
+    return true;
+}
+
+// The elements are read in order as the entries of an object are, so the first at fault names
+// the error; the array's end is met either before the last field or after it.
+bool RecordReader::positional_record(const Json& value, std::string_view name,
+                                     std::span<const RecordField> fields) {
+    const std::string length = "invalid length " + std::to_string(value.size()) + ", expected ";
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (i == value.size()) {
+            fail(length + "struct " + std::string(name) + " with " + std::to_string(fields.size()) +
+                 (fields.size() == 1 ? " element" : " elements"));
+            return false;
+        }
+        fields[i].read(value[i]);
+        if (failed())
+            return false;
+    }
+    if (value.size() > fields.size()) {
+        fail(length + "fewer elements in array");
+        return false;
     }
     return true;
 }

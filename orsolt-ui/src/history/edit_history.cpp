@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace orsolt::ui {
 
@@ -34,6 +35,12 @@ std::optional<std::vector<EditChange>> pop_group(std::vector<EditChange>& from,
     return group;
 }
 
+// The same change, whichever group it was recorded in.
+bool same_change(const EditChange& a, const EditChange& b) {
+    return a.old_text == b.old_text && a.new_text == b.new_text && a.old_range == b.old_range &&
+           a.new_range == b.new_range;
+}
+
 }  // namespace
 
 EditHistory::EditHistory(kui::Instant created_at) : last_changed_at(created_at) {}
@@ -48,6 +55,11 @@ void EditHistory::push(EditChange change, kui::Instant now) {
     last_changed_at = now;
     if (!undos.empty() && undos.size() >= max_undos)
         undos.erase(undos.begin());
+    if (unique) {
+        const auto recorded_before = [&](const EditChange& c) { return same_change(c, change); };
+        std::erase_if(undos, recorded_before);
+        std::erase_if(redos, recorded_before);
+    }
     change.version = version;
     undos.push_back(std::move(change));
 }

@@ -10,10 +10,15 @@
 
 namespace orsolt::ui {
 
-// None for an input that does not grow with its text: a single line, a code editor, or an area
-// whose most rows is one.
+// A text area grows with its text when it may show two rows or more; a single line, a code
+// editor and an area whose most rows is one keep their height.
+inline bool grows_with_text(const InputMode& mode) {
+    return mode.kind == InputModeKind::multi_line && mode.max_rows >= 2;
+}
+
+// None for an input that does not grow with its text.
 inline std::optional<std::size_t> auto_grow_rows(const InputState& state) {
-    if (state.mode.kind != InputModeKind::multi_line || state.mode.max_rows < 2)
+    if (!grows_with_text(state.mode))
         return std::nullopt;
     // A least count above the most would be a mistake of the owner: the most wins.
     const std::size_t least = std::min(state.mode.min_rows, state.mode.max_rows);

@@ -400,9 +400,14 @@ void InputState::on_paste(kui::Window& window, kui::Context<InputState>& cx) {
 
 void InputState::on_enter(bool secondary, bool shift, kui::Window& window,
                           kui::Context<InputState>& cx) {
-    // Both enters break a line of a multi-line input; subscribers still tell them apart.
-    if (is_multi_line())
+    // Both enters break a line of a multi-line input; subscribers still tell them apart. Where
+    // no line breaks (a single line, or an input that breaks lines only with Shift held) the
+    // subscribers are told of enter and the key is left to its other bindings (a dialog's
+    // confirm).
+    if (is_multi_line() && (shift || !breaks_lines_only_with_shift))
         replace_text_in_range(std::nullopt, "\n" + line_break_indentation(), window, cx);
+    else
+        window.propagate();
     cx.emit(
         InputEvent{.kind = InputEvent::Kind::press_enter, .secondary = secondary, .shift = shift});
 }
@@ -425,7 +430,10 @@ void InputState::on_escape(kui::Window& window, kui::Context<InputState>& cx) {
     // The composed text stays; only the composition ends.
     if (marked_range)
         unmark_text(cx);
-    window.propagate();
+    if (cleans_on_escape)
+        clean(window, cx);
+    else
+        window.propagate();
 }
 
 }  // namespace orsolt::ui

@@ -39,7 +39,7 @@ void swallow(kui::Div& row) {
     row.on_action<A>([](const A&, kui::Window&, kui::App&) {});
 }
 
-void with_editing_listeners(kui::Div& r, Weak weak, bool multi_line) {
+void with_editing_listeners(kui::Div& r, Weak weak) {
     using W = kui::Window;
     using C = kui::Context<InputState>;
     listen<input::Backspace>(r, weak,
@@ -54,14 +54,11 @@ void with_editing_listeners(kui::Div& r, Weak weak, bool multi_line) {
     });
     listen<input::DeleteToNextWordEnd>(
         r, weak, [](auto&, InputState& s, W& w, C& c) { s.on_delete_to_next_word_end(w, c); });
-    // A single-line input has no line to break: it tells its subscribers of enter and leaves the
-    // key to its other bindings (a dialog's confirm).
-    listen<input::Enter>(r, weak, [multi_line](const input::Enter& e, InputState& s, W& w, C& c) {
+    listen<input::Enter>(r, weak, [](const input::Enter& e, InputState& s, W& w, C& c) {
         s.on_enter(e.secondary, e.shift, w, c);
-        if (!multi_line)
-            w.propagate();
     });
-    // Escape ends a composition; closing a dialog or a popup is the key's other bindings' work.
+    // Escape ends a composition (and may empty the input); closing a dialog or a popup is the
+    // key's other bindings' work.
     listen<input::Escape>(r, weak, [](auto&, InputState& s, W& w, C& c) { s.on_escape(w, c); });
     // Indentation belongs to inputs of several lines; elsewhere tab moves the focus on.
     const auto indent = [](bool block, bool in) {
@@ -353,7 +350,7 @@ kui::Div Input::render(kui::Window& window, kui::App& app) && {
     // A disabled input still moves, selects, copies and searches; its edit keys find no
     // listener here and go on to the views around it.
     if (!state.disabled)
-        with_editing_listeners(row, weak, state.is_multi_line());
+        with_editing_listeners(row, weak);
     with_motion_listeners(row, weak);
     with_selection_listeners(row, weak, state.is_multi_line());
     with_clipboard_listeners(row, weak, !state.disabled);

@@ -3,6 +3,7 @@
 
 #include "orsolt-ui/input/input_state.hpp"
 
+#include "input/auto_grow_rows.hpp"
 #include "orsolt-ui/input/rope_ext.hpp"
 #include "orsolt-ui/input/utf_text.hpp"
 #include "orsolt-ui/input/word_boundaries.hpp"
@@ -137,6 +138,16 @@ InputState InputState::max_value(double v) && {
 
 InputState InputState::searchable(bool on) && {
     is_searchable = on;
+    return std::move(*this);
+}
+
+InputState InputState::clean_on_escape(bool on) && {
+    cleans_on_escape = on;
+    return std::move(*this);
+}
+
+InputState InputState::line_breaks_only_with_shift(bool on) && {
+    breaks_lines_only_with_shift = on;
     return std::move(*this);
 }
 
@@ -277,8 +288,9 @@ CharPosition InputState::cursor_position() const {
 }
 
 bool InputState::is_multi_line() const {
+    // A text area is of several lines when it has them, or may grow to them with its text.
     if (mode.kind == InputModeKind::multi_line)
-        return mode.rows >= 2;
+        return mode.rows >= 2 || grows_with_text(mode);
     return mode.multi_line;
 }
 

@@ -18,7 +18,10 @@
 #include "ui-framework/window.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace orsolt::ui {
@@ -46,6 +49,21 @@ constexpr float editor_view_below_last = 0.5f;
 constexpr float fold_column_rems = 18.f / 14.f;
 // A fold chevron button: a rem square with this much room around its glyph.
 constexpr float fold_button_padding_rems = 0.125f;
+
+// Where a timed step starts: only while the input times itself and has no `figure` for the step
+// yet (each is measured once).
+std::optional<kui::Instant> timing_start(const InputState& state,
+                                         std::optional<std::uint64_t> InputState::*figure,
+                                         const kui::App& app) {
+    if (!state.timing || state.*figure)
+        return std::nullopt;
+    return app.clock().now();
+}
+
+std::uint64_t microseconds_since(kui::Instant start, const kui::App& app) {
+    return static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::microseconds>(app.clock().now() - start).count());
+}
 
 kui::ShapedLine shape_text(std::string_view text, kui::Hsla color, const kui::TextStyle& style,
                            kui::Window& window, kui::App& app) {
@@ -481,22 +499,27 @@ kui::LayoutId TextInputElement::request_layout(kui::Window& window, kui::App& ap
     const auto rows_high = [&](std::size_t rows) {
         return kui::px(window.line_height() * static_cast<float>(std::max<std::size_t>(rows, 1)));
     };
-    // An input of several lines fills what holds it: a text area is never shorter than its rows
-    // (those its text takes, for one that grows with it), a code editor than one line.
+    // An input of several lines fills what holds it: a text area that grows with its text is
+    // never shorter than the rows its text takes, any other than one line.
     if (state.is_multi_line())
-        style.h_full().min_h(rows_high(state.mode.kind == InputModeKind::multi_line ? rows_ : 1));
+        style.h_full().min_h(rows_high(grows_with_text(state.mode) ? rows_ : 1));
     else
         style.h(rows_high(rows_));
     return window.request_layout(kui::refined(kui::Style{}, style), {});
 }
 
 void TextInputElement::prepaint(kui::Bounds bounds, kui::Window& window, kui::App& app) {
+    const auto started = timing_start(app.read(state_), &InputState::layout_duration_us, app);
     lay_out(bounds, window, app);
     // An edit asks for its scroll before the line it changed is shaped again: once it is, a
     // caret that the edit pushed past the view's edge is brought back in.
     if (follow_caret(bounds, window, app))
         lay_out(bounds, window, app);
     prepaint_fold_buttons(window, app);
+    if (started)
+        (void)app.update(state_, [&](InputState& s, kui::Context<InputState>&) {
+            s.layout_duration_us = microseconds_since(*started, app);
+        });
 }
 
 void TextInputElement::prepaint_fold_buttons(kui::Window& window, kui::App& app) {
@@ -609,12 +632,17 @@ void TextInputElement::lay_out(kui::Bounds bounds, kui::Window& window, kui::App
     if (highlighted && !state.highlighting->highlighter().parse_complete()) {
         // A new document not parsed yet, or an edit left to the background: it is parsed now
         // or meanwhile, and its tree gives the folds as an edit's parse does.
+        const auto started = timing_start(state, &InputState::highlight_duration_us, app);
         state.highlighting->parse_rest(app, [weak = state_.downgrade(), &app] {
             (void)app.update(weak, [](InputState& s, kui::Context<InputState>& c) {
                 s.refresh_foldable();
                 c.notify();
             });
         });
+        if (started)
+            (void)app.update(state_, [&](InputState& s, kui::Context<InputState>&) {
+                s.highlight_duration_us = microseconds_since(*started, app);
+            });
     }
     if (highlighted)
         visible_runs = visible_code_runs(state, rows, *theme.highlight_theme);

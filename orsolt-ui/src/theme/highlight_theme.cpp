@@ -1,5 +1,6 @@
 #include "orsolt-ui/theme/highlight_theme.hpp"
 
+#include "design/record_reader.hpp"
 #include "orsolt-ui/design/design_color.hpp"
 #include "orsolt-ui/design/design_tokens.hpp"
 
@@ -15,42 +16,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-std::string found(const Json& v) {
-    switch (v.type()) {
-        case Json::value_t::null:
-            return "null";
-        case Json::value_t::boolean:
-            return "boolean `" + v.dump() + "`";
-        case Json::value_t::string:
-            return "string " + v.dump();
-        case Json::value_t::number_integer:
-        case Json::value_t::number_unsigned:
-            return "integer `" + v.dump() + "`";
-        case Json::value_t::number_float:
-            return "floating point `" + v.dump() + "`";
-        case Json::value_t::object:
-            return "map";
-        case Json::value_t::array:
-            return "sequence";
-        default:
-            return "value";
-    }
-}
-
-// A record written as an array holds its fields in order: too few name the record's length,
-// too many are refused as such.
-std::expected<void, std::string> positional_length(const Json& value, std::size_t fields,
-                                                   std::string_view record) {
-    if (value.size() < fields)
-        return std::unexpected("invalid length " + std::to_string(value.size()) +
-                               ", expected struct " + std::string(record) + " with " +
-                               std::to_string(fields) + " elements");
-    if (value.size() > fields)
-        return std::unexpected("invalid length " + std::to_string(value.size()) +
-                               ", expected fewer elements in array");
-    return {};
-}
-
 template <std::size_t N>
 std::optional<std::size_t> index_of(const std::array<std::string_view, N>& names,
                                     std::string_view key) {
@@ -64,7 +29,7 @@ std::expected<std::optional<kui::Hsla>, std::string> read_color(const Json& v) {
     if (v.is_null())
         return std::optional<kui::Hsla>();
     if (!v.is_string())
-        return std::unexpected("invalid type: " + found(v) +
+        return std::unexpected("invalid type: " + design::describe_json(v) +
                                ", expected a string in the format #rrggbb or #rrggbbaa");
     // The parser reads any text safely and names what is wrong with it, characters beyond ASCII
     // included.
@@ -87,7 +52,8 @@ std::expected<std::optional<ThemeFontStyle>, std::string> read_font_style(const 
     } else if (v.is_string()) {
         s = v.get_ref<const std::string&>();
     } else {
-        return std::unexpected("invalid type: " + found(v) + ", expected string or map");
+        return std::unexpected("invalid type: " + design::describe_json(v) +
+                               ", expected string or map");
     }
     if (s == "normal")
         return std::optional(ThemeFontStyle::normal);
@@ -108,7 +74,7 @@ std::expected<std::optional<std::uint16_t>, std::string> read_font_weight(const 
         (v.is_number_unsigned() ? v.get<std::uint64_t>() <= 65535
                                 : v.get<std::int64_t>() >= 0 && v.get<std::int64_t>() <= 65535);
     if (!in_range)
-        return std::unexpected("invalid type: " + found(v) + ", expected u16");
+        return std::unexpected("invalid type: " + design::describe_json(v) + ", expected u16");
     auto w = static_cast<std::uint64_t>(v.get<std::int64_t>());
     if (w % 100 != 0 || w < 100 || w > 900)
         return std::unexpected("invalid value: " + std::to_string(w) +
@@ -116,49 +82,72 @@ std::expected<std::optional<std::uint16_t>, std::string> read_font_weight(const 
     return std::optional(static_cast<std::uint16_t>(w));
 }
 
-// Reads one member of a style into it; members that are no field are left alone.
-std::expected<void, std::string> read_style_member(ThemeStyle& style, std::string_view key,
-                                                   const Json& v) {
-    if (key == "color") {
-        auto c = read_color(v);
-        if (!c)
-            return std::unexpected(c.error());
-        style.color = *c;
-    } else if (key == "font_style") {
-        auto s = read_font_style(v);
-        if (!s)
-            return std::unexpected(s.error());
-        style.font_style = *s;
-    } else if (key == "font_weight") {
-        auto w = read_font_weight(v);
-        if (!w)
-            return std::unexpected(w.error());
-        style.font_weight = *w;
-    }
-    return {};
+// A field's reader that keeps what `read` gives it, or hands its message to the record's reader.
+template <typename T, typename Read>
+auto kept(design::RecordReader& r, std::optional<T>& field, Read read) {
+    return [&r, at = &field, read](const Json& v) {
+        auto got = read(v);
+        if (got)
+            *at = *got;
+        else
+            r.fail(got.error());
+    };
+}
+
+// A style and the syntax styles are records of the design document with every field optional
+// and unknown members skipped.
+ThemeStyle read_style(design::RecordReader& r, const Json& value) {
+    ThemeStyle style;
+    r.record(value, "ThemeStyle",
+             {{"color", kept(r, style.color, read_color)},
+              {"font_style", kept(r, style.font_style, read_font_style)},
+              {"font_weight", kept(r, style.font_weight, read_font_weight)}},
+             design::optional_fields_record);
+    return style;
+}
+
+// The key each capture's style is written under: the capture's name, except that the
+// documentation comment's key is written with an underscore ("comment_doc"), so the name with
+// the full stop is no key (and is skipped as an unknown member).
+std::string_view syntax_key(std::size_t capture) {
+    const std::string_view name = syntax_capture_names[capture];
+    return name == "comment.doc" ? "comment_doc" : name;
+}
+
+std::expected<std::optional<ThemeStyle>, std::string> read_optional_style(const Json& v) {
+    if (v.is_null())
+        return std::optional<ThemeStyle>();
+    return ThemeStyle::from_json_value(v);
+}
+
+SyntaxColors read_syntax(design::RecordReader& r, const Json& value) {
+    SyntaxColors out;
+    std::vector<design::RecordField> fields;
+    fields.reserve(syntax_capture_names.size());
+    for (std::size_t i = 0; i < syntax_capture_names.size(); ++i)
+        fields.push_back({syntax_key(i), kept(r, out.styles[i], read_optional_style)});
+    r.record(value, "SyntaxColors", fields, design::optional_fields_record);
+    return out;
+}
+
+template <typename T>
+std::expected<T, std::string> read_record(const Json& value,
+                                          T (*read)(design::RecordReader&, const Json&)) {
+    design::RecordReader r;
+    T out = read(r, value);
+    if (r.failed())
+        return std::unexpected(r.error());
+    return out;
 }
 
 }  // namespace
 
 std::expected<ThemeStyle, std::string> ThemeStyle::from_json_value(const Json& value) {
-    ThemeStyle style;
-    if (value.is_object()) {
-        // Members are read as they stand, so the first that does not read is the one named.
-        for (const auto& [key, v] : value.items())
-            if (auto r = read_style_member(style, key, v); !r)
-                return std::unexpected(r.error());
-        return style;
-    }
-    if (value.is_array()) {
-        if (auto length = positional_length(value, 3, "ThemeStyle"); !length)
-            return std::unexpected(length.error());
-        constexpr std::array<std::string_view, 3> fields = {"color", "font_style", "font_weight"};
-        for (std::size_t i = 0; i < fields.size(); ++i)
-            if (auto r = read_style_member(style, fields[i], value[i]); !r)
-                return std::unexpected(r.error());
-        return style;
-    }
-    return std::unexpected("invalid type: " + found(value) + ", expected struct ThemeStyle");
+    return read_record(value, read_style);
+}
+
+std::expected<SyntaxColors, std::string> SyntaxColors::from_json_value(const Json& value) {
+    return read_record(value, read_syntax);
 }
 
 const std::optional<ThemeStyle>* SyntaxColors::find(std::string_view capture) const {
@@ -185,16 +174,6 @@ std::optional<ThemeStyle> HighlightTheme::capture_style(std::string_view capture
 
 namespace {
 
-// The capture a key of the syntax section styles: each key is its capture's name, except that
-// the documentation comment's key is written with an underscore ("comment_doc"), so the name
-// with the full stop is no key.
-std::optional<std::size_t> capture_of_key(std::string_view key) {
-    constexpr std::string_view doc_comment = "comment.doc";
-    if (key == doc_comment)
-        return std::nullopt;
-    return index_of(syntax_capture_names, key == "comment_doc" ? doc_comment : key);
-}
-
 using SetAsideMembers = std::vector<std::pair<std::string_view, const Json*>>;
 
 // The status colours stand beside the editor keys; every other member set aside is ignored.
@@ -214,57 +193,22 @@ std::expected<void, std::string> read_status_colors(const SetAsideMembers& membe
 
 }  // namespace
 
-std::expected<SyntaxColors, std::string> SyntaxColors::from_json_value(const Json& value) {
-    SyntaxColors out;
-    auto read_entry = [&](std::size_t i, const Json& v) -> std::expected<void, std::string> {
-        if (v.is_null())
-            return {};
-        auto style = ThemeStyle::from_json_value(v);
-        if (!style)
-            return std::unexpected(style.error());
-        out.styles[i] = *style;
-        return {};
-    };
-    if (value.is_object()) {
-        for (const auto& [key, v] : value.items()) {
-            auto i = capture_of_key(key);
-            if (!i)
-                continue;
-            if (auto r = read_entry(*i, v); !r)
-                return std::unexpected(r.error());
-        }
-        return out;
-    }
-    if (value.is_array()) {
-        if (auto length = positional_length(value, syntax_capture_names.size(), "SyntaxColors");
-            !length)
-            return std::unexpected(length.error());
-        for (std::size_t i = 0; i < value.size(); ++i)
-            if (auto r = read_entry(i, value[i]); !r)
-                return std::unexpected(r.error());
-        return out;
-    }
-    return std::unexpected("invalid type: " + found(value) + ", expected struct SyntaxColors");
-}
-
 std::expected<HighlightThemeStyle, std::string> HighlightThemeStyle::from_json_value(
     const Json& value) {
     if (!value.is_object())
-        return std::unexpected("invalid type: " + found(value) +
+        return std::unexpected("invalid type: " + design::describe_json(value) +
                                ", expected struct HighlightThemeStyle");
     HighlightThemeStyle out;
     // The editor colours and the syntax styles are read in document order; every other member
-    // is set aside, so that a theme without syntax styles is refused as such before any status
-    // colour is looked at.
+    // is set aside and handed to the status colours once they are read. Every member may be
+    // left out: a theme without syntax styles styles no capture.
     SetAsideMembers set_aside;
-    bool has_syntax = false;
     for (const auto& [key, v] : value.items()) {
         if (key == "syntax") {
             auto syntax = SyntaxColors::from_json_value(v);
             if (!syntax)
                 return std::unexpected(syntax.error());
             out.syntax = *syntax;
-            has_syntax = true;
         } else if (auto i = index_of(editor_color_keys, key)) {
             auto c = read_color(v);
             if (!c)
@@ -274,9 +218,6 @@ std::expected<HighlightThemeStyle, std::string> HighlightThemeStyle::from_json_v
             set_aside.emplace_back(key, &v);
         }
     }
-    // The syntax styles are the one member a theme must have.
-    if (!has_syntax)
-        return std::unexpected(std::string("missing field `syntax`"));
     if (auto status = read_status_colors(set_aside, out.status); !status)
         return std::unexpected(status.error());
     return out;

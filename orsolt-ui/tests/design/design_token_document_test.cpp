@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
-
+#include <span>
+#include <string_view>
 #include <utility>
 
 namespace orsolt::ui::design {
@@ -226,31 +228,40 @@ TEST(DesignTokenDocument, ReaderRefusesIllFormedDocuments) {
         read_design_tokens(std::string(design_token_document()) + " \n\t", ColorVision::standard));
 }
 
-// A record is an object, read entry by entry, so the first entry at fault names the error; a
-// record written as the array of its values is refused as a type error like any other non-object.
-TEST(DesignTokenDocument, RecordsAreObjectsReadEntryByEntry) {
+// A record is an object, read entry by entry, so the first entry at fault names the error, or the
+// array of its values in field order, read element by element; an array too short names the
+// record and its field count, one too long is refused as longer.
+TEST(DesignTokenDocument, RecordsAreObjectsReadEntryByEntryOrArraysReadByPosition) {
     struct Case {
         const char* what;
         std::function<void(Json&)> edit;
         std::string message;
     };
     const Case cases[] = {
-        {"control state as an array",
+        {"a short control state",
+         [](Json& d) {
+             d["controls"]["primary"]["normal"] = Json::array({"transparent", "foreground"});
+         },
+         "invalid length 2, expected struct ControlState with 3 elements"},
+        {"a long control state",
          [](Json& d) {
              d["controls"]["primary"]["normal"] =
-                 Json::array({"transparent", "foreground", "unchecked"});
+                 Json::array({"transparent", "foreground", "unchecked", "border"});
          },
-         "invalid type: sequence, expected struct ControlState"},
-        {"data as an array", [](Json& d) { d["data"] = Json::array({d["data"]["lap_colors"]}); },
-         "invalid type: sequence, expected struct DataTokens"},
+         "invalid length 4, expected fewer elements in array"},
+        {"empty data", [](Json& d) { d["data"] = Json::array(); },
+         "invalid length 0, expected struct DataTokens with 1 element"},
         {"empty visualization array", [](Json& d) { d["visualization"] = Json::array(); },
-         "invalid type: sequence, expected struct VisualizationTokens"},
-        {"colours as an array", [](Json& d) { d["colors"] = Json::array({"#000000"}); },
-         "invalid type: sequence, expected struct Colors"},
-        {"override as an array", [](Json& d) { d["color_vision"]["red_green"] = Json::array(); },
-         "invalid type: sequence, expected struct ColorVisionOverrides"},
+         "invalid length 0, expected struct VisualizationTokens with 12 elements"},
+        {"one colour", [](Json& d) { d["colors"] = Json::array({"#000000"}); },
+         "invalid length 1, expected struct Colors with 42 elements"},
+        {"empty override", [](Json& d) { d["color_vision"]["red_green"] = Json::array(); },
+         "invalid length 0, expected struct ColorVisionOverrides with 2 elements"},
+        {"a bad element before the array ends",
+         [](Json& d) { d["controls"]["primary"]["normal"] = Json::array({5}); },
+         "invalid type: integer `5`, expected a string"},
         {"document as an array", [](Json& d) { d = Json::array({d}); },
-         "invalid type: sequence, expected struct DesignTokens"},
+         "invalid type: map, expected a string"},
         {"extra control key", [](Json& d) { d["controls"]["primary"]["normal"]["shadow"] = "x"; },
          "unknown field `shadow`, expected one of `background`, `foreground`, `border`"},
         {"control without border",
@@ -275,6 +286,43 @@ TEST(DesignTokenDocument, RecordsAreObjectsReadEntryByEntry) {
         ASSERT_FALSE(tokens) << c.what;
         EXPECT_EQ(tokens.error(), c.message) << c.what;
     }
+}
+
+// Records written as the arrays of their values read as the same records written as objects.
+TEST(DesignTokenDocument, ARecordWrittenByPositionReadsAsItsObject) {
+    const auto by_position = [](const Json& record, std::span<const std::string_view> keys) {
+        Json values = Json::array();
+        for (std::string_view key : keys)
+            values.push_back(record.at(std::string(key)));
+        return values;
+    };
+    constexpr std::array<std::string_view, 3> control_keys = {"background", "foreground", "border"};
+    constexpr std::array<std::string_view, 1> data_keys = {"lap_colors"};
+    constexpr std::array<std::string_view, 12> visualization_keys = {
+        "trace_width",       "grid_width",
+        "cursor_width",      "cursor_dash",
+        "hover_width",       "sector_width",
+        "sector_dash",       "range_outline_width",
+        "legend_width",      "legend_height_fraction",
+        "legend_min_height", "legend_padding"};
+    auto positional = read_edited([&](Json& d) {
+        Json& normal = d["controls"]["primary"]["normal"];
+        normal = by_position(normal, control_keys);
+        d["data"] = by_position(d["data"], data_keys);
+        d["visualization"] = by_position(d["visualization"], visualization_keys);
+        d["colors"] = by_position(d["colors"], color_names);
+    });
+    ASSERT_TRUE(positional) << positional.error();
+    const DesignTokens objects = design_tokens_load(ColorVision::standard);
+    const ControlState& normal = positional->controls.at("primary").at("normal");
+    const ControlState& expected = objects.controls.at("primary").at("normal");
+    EXPECT_EQ(normal.background, expected.background);
+    EXPECT_EQ(normal.foreground, expected.foreground);
+    EXPECT_EQ(normal.border, expected.border);
+    EXPECT_EQ(positional->data.lap_colors, objects.data.lap_colors);
+    EXPECT_EQ(positional->visualization.cursor_dash, objects.visualization.cursor_dash);
+    EXPECT_EQ(positional->visualization.legend_padding, objects.visualization.legend_padding);
+    EXPECT_EQ(positional->colors.texts, objects.colors.texts);
 }
 
 TEST(DesignTokenDocument, AnOverrideOfAnUnknownColourFailsOnlyInItsMode) {

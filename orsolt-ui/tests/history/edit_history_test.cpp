@@ -105,6 +105,30 @@ TEST_F(History, AnInterleavedGroupIsPoppedWhileAnyEntryBelowHasItsVersion) {
     EXPECT_TRUE(h.undos.empty());
 }
 
+// With the unique flag a change recorded again leaves one entry, the new one on top, also when
+// its earlier record waits on the redo stack or belongs to another group; without it both stay.
+TEST_F(History, AUniqueHistoryKeepsOnlyTheNewestRecordOfAChange) {
+    for (const bool unique : {false, true}) {
+        h = EditHistory(now);
+        h.group_interval = std::chrono::seconds(1);
+        h.unique = unique;
+        type(0, "a", milliseconds(0));
+        type(1, "b", milliseconds(5000));
+        h.redos.push_back(typed(2, "c"));
+        type(0, "a", milliseconds(5000));
+        type(2, "c", milliseconds(10));
+        std::vector<std::string> undone;
+        for (const EditChange& c : h.undos)
+            undone.push_back(c.new_text);
+        EXPECT_EQ(undone, unique ? (std::vector<std::string>{"b", "a", "c"})
+                                 : (std::vector<std::string>{"a", "b", "a", "c"}))
+            << unique;
+        EXPECT_EQ(h.redos.empty(), unique) << unique;
+        EXPECT_EQ(h.undos.back().version, h.undos[h.undos.size() - 2].version)
+            << "the new record is stamped with the current group";
+    }
+}
+
 TEST_F(History, IgnoredChangesAreNotRecorded) {
     h.ignore = true;
     type(0, "a", milliseconds(0));

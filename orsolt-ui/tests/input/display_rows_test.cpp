@@ -285,6 +285,57 @@ TEST(DisplayRows, AnAreaFillsTheHeightItsOwnerGives) {
     EXPECT_LE(l.bounds.size.height, 160.f);
 }
 
+// An owner lower than an area's rows holds an area that does not grow with its text at its own
+// height (the area is never lower than one line), while one that grows keeps the rows its text
+// takes.
+TEST(DisplayRows, OnlyAnAreaThatGrowsWithItsTextIsNeverLowerThanItsRows) {
+    struct Case {
+        const char* what;
+        InputWindow::Shape shape;
+        bool keeps_its_rows;
+    };
+    const Case cases[] = {
+        {"an area of four rows",
+         [](InputState s) { return std::move(s).multi_line(4, 1, 1).default_value("a\nb\nc\nd"); },
+         false},
+        {"an area that grows from four to six rows",
+         [](InputState s) { return std::move(s).multi_line(4, 4, 6).default_value("a\nb\nc\nd"); },
+         true},
+    };
+    for (const Case& c : cases) {
+        InputWindow w;
+        w.open(c.shape, [](kui::Entity<InputState> s) {
+            return kui::into_any(kui::div()
+                                     .p(kui::px(10))
+                                     .child(Input(std::move(s))
+                                                .style(kui::StyleRefinement().w(kui::px(300)))
+                                                .height(kui::px(40))));
+        });
+        w.draw();
+        w.draw();
+        const InputLayoutSummary& l = *w.s().last_layout;
+        EXPECT_GE(l.bounds.size.height, l.line_height) << c.what;
+        EXPECT_EQ(l.bounds.size.height >= 4 * l.line_height, c.keeps_its_rows)
+            << c.what << ": " << l.bounds.size.height << " px, rows of " << l.line_height << " px";
+    }
+}
+
+// An area of one row that may grow to five is an input of several lines: Enter breaks its line,
+// and it grows with the new row.
+TEST(DisplayRows, AnAreaOfOneRowThatMayGrowIsAnInputOfSeveralLines) {
+    InputWindow w;
+    w.open([](InputState s) { return std::move(s).multi_line(1, 1, 5).default_value("a"); });
+    EXPECT_TRUE(w.s().is_multi_line());
+    w.focus();
+    w.key("end");
+    EXPECT_FALSE(w.passes_on("enter"));
+    w.type("b");
+    EXPECT_EQ(w.s().text(), "a\nb");
+    w.draw();
+    const InputLayoutSummary& l = *w.s().last_layout;
+    EXPECT_EQ(std::lround(l.bounds.size.height / l.line_height), 2);
+}
+
 // An empty area shows each line of its placeholder on a row of its own; a field shows its
 // placeholder on its one row.
 TEST(DisplayRows, APlaceholderOfSeveralLinesTakesARowForEach) {

@@ -143,6 +143,72 @@ TEST(EditCommands, EscapeEndsACompositionKeepsItsTextAndStillReachesTheDialog) {
     EXPECT_EQ(w.s().text(), "ni!");
 }
 
+// An input that breaks lines only with Shift leaves a plain Enter to the views around it, as a
+// single-line one does; Shift-Enter breaks the line. Subscribers are told of both.
+TEST(EditCommands, AnInputThatBreaksLinesOnlyWithShiftPassesAPlainEnterOn) {
+    struct Case {
+        bool only_with_shift;
+        const char* key;
+        bool passes_on;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {true, "enter", true, "ab"},
+        {true, "shift-enter", false, "a\nb"},
+        {false, "enter", false, "a\nb"},
+        {false, "shift-enter", false, "a\nb"},
+    };
+    for (const Case& c : cases) {
+        InputWindow w;
+        w.open([&](InputState s) {
+            s = std::move(s).multi_line(3, 3, 6).line_breaks_only_with_shift(c.only_with_shift);
+            s = std::move(s).default_value("ab");
+            s.selected_range = {1, 1};
+            return s;
+        });
+        std::vector<bool> shifts;
+        kui::Subscription told = w.app.subscribe<InputEvent>(
+            *w.state, [&](const kui::Entity<InputState>&, const InputEvent& e, kui::App&) {
+                if (e.kind == InputEvent::Kind::press_enter)
+                    shifts.push_back(e.shift);
+            });
+        w.focus();
+        const std::string what =
+            std::string(c.key) + (c.only_with_shift ? ", only with shift" : "");
+        EXPECT_EQ(w.passes_on(c.key), c.passes_on) << what;
+        EXPECT_EQ(w.s().text(), c.expected) << what;
+        EXPECT_EQ(shifts, std::vector<bool>{std::string_view(c.key) == "shift-enter"}) << what;
+    }
+}
+
+// An input that cleans on Escape empties itself as one edit that undo takes back, after ending
+// a composition, and the key then goes no further; any other input leaves the key to its views.
+TEST(EditCommands, EscapeEmptiesAnInputThatCleansOnEscapeInsteadOfPassingOn) {
+    for (const bool cleans : {false, true}) {
+        for (const bool composing : {false, true}) {
+            InputWindow w;
+            w.open([&](InputState s) {
+                return std::move(s).default_value("lap ").clean_on_escape(cleans);
+            });
+            w.focus();
+            w.key("end");
+            if (composing)
+                (void)w.app.update_window(w.handle, [&](kui::Window& win, kui::App& a) {
+                    win.input_handler()->replace_and_mark_text_in_range(std::nullopt, "ni",
+                                                                        std::nullopt, win, a);
+                });
+            const std::string before = w.s().text();
+            const std::string what =
+                std::string(cleans ? "cleans" : "keeps") + (composing ? ", composing" : "");
+            EXPECT_EQ(w.passes_on("escape"), !cleans) << what;
+            EXPECT_FALSE(w.s().marked_range.has_value()) << what;
+            EXPECT_EQ(w.s().text(), cleans ? "" : before) << what;
+            w.key("secondary-z");
+            EXPECT_EQ(w.s().text().substr(0, 4), "lap ") << what << ": undone";
+        }
+    }
+}
+
 // A disabled input keeps its text: its edit keys find no listener and reach the view around
 // it, Enter tells no subscriber, and copying still works.
 TEST(EditCommands, ADisabledInputLeavesItsEditKeysToTheViewsAroundIt) {

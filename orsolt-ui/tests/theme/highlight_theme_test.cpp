@@ -69,9 +69,14 @@ TEST(HighlightTheme, ReadingRules) {
     auto empty = HighlightThemeStyle::from_json_value(Json{{"syntax", Json::object()}});
     ASSERT_TRUE(empty);
     EXPECT_EQ(*empty, HighlightThemeStyle{});
-    EXPECT_EQ(HighlightThemeStyle::from_json_value(Json{{"editor.background", "#fff"}}).error(),
-              "missing field `syntax`")
-        << "every member but the syntax styles is optional";
+    // Every member is optional: without syntax styles no capture is styled.
+    auto no_syntax = HighlightThemeStyle::from_json_value(Json{{"editor.background", "#fff"}});
+    ASSERT_TRUE(no_syntax) << no_syntax.error();
+    EXPECT_EQ(no_syntax->editor[0], hex("#fff"));
+    EXPECT_EQ(no_syntax->syntax, SyntaxColors{});
+    const HighlightTheme unstyled{"Orsolt", 1, *no_syntax};
+    for (std::string_view capture : syntax_capture_names)
+        EXPECT_FALSE(unstyled.capture_style(capture)) << capture;
     auto doc = SyntaxColors::from_json_value(Json{{"comment_doc", Json{{"color", "#111111"}}},
                                                   {"comment.doc", Json{{"color", "#222"}}}});
     ASSERT_TRUE(doc);
@@ -158,14 +163,22 @@ TEST(HighlightTheme, StyleValues) {
               "invalid length 1, expected struct SyntaxColors with 41 elements");
     EXPECT_EQ(SyntaxColors::from_json_value(Json(std::vector<Json>(42))).error(),
               "invalid length 42, expected fewer elements in array");
+    EXPECT_EQ(ThemeStyle::from_json_value(Json{{"underline", true}, {"color", "#fff"}}),
+              (ThemeStyle{hex("#fff"), {}, {}}))
+        << "a member that is no field is skipped";
+    std::vector<Json> by_capture(syntax_capture_names.size());
+    by_capture[12] = Json::array({"#fff", nullptr, 700});  // keyword
+    auto positional = SyntaxColors::from_json_value(Json(by_capture));
+    ASSERT_TRUE(positional) << positional.error();
+    EXPECT_EQ(*positional->find("keyword"), (ThemeStyle{hex("#fff"), {}, 700}));
+    EXPECT_FALSE(*positional->find("comment"));
     auto nulls = SyntaxColors::from_json_value(Json{{"keyword", nullptr}});
     ASSERT_TRUE(nulls);
     EXPECT_FALSE(*nulls->find("keyword"));
 }
 
 // Of two members that do not read, the one written first is named; the status colours are read
-// only after the editor colours and the syntax styles, and only once the syntax styles are known
-// to be there.
+// only after the editor colours and the syntax styles.
 TEST(HighlightTheme, TheFirstMemberThatDoesNotReadIsNamedAndStatusColoursComeLast) {
     const std::string bad_colour =
         "invalid RGBA hex color: '#12'. Expected #rgb, #rgba, #rrggbb, or #rrggbbaa";
@@ -196,7 +209,7 @@ TEST(HighlightTheme, TheFirstMemberThatDoesNotReadIsNamedAndStatusColoursComeLas
          R"({"warning": 5, "editor.background": "#12", "syntax": {}})", bad_colour},
         {"an editor colour before a status colour",
          R"({"editor.background": "#12", "warning": 5, "syntax": {}})", bad_colour},
-        {"a status colour and no syntax styles", R"({"info.border": 5})", "missing field `syntax`"},
+        {"a status colour and no syntax styles", R"({"info.border": 5})", bad_type},
         {"a status colour and an editor colour, no syntax styles",
          R"({"hint": "#12", "editor.invisible": 5})", bad_type},
         {"two status colours, the second one bad", R"({"error": "#f00", "hint": 5, "syntax": {}})",

@@ -362,16 +362,25 @@ void TableView::update_current_values(const kui::App& app) {
     }
     const double cursor = app.global<CursorEntity>().entity.read(app).value;
     const telemetry::LapAxis axis = environment_->x_axis();
-    // The cursor shifted back by the lap's offset, read once for all the columns of a lap.
-    std::optional<std::uint64_t> shifted_lap;
-    double shifted = 0.0;
-    const auto cursor_in = [&](const TableLapRef& ref) {
-        if (shifted_lap != ref.lap_key) {
+    // Where the cursor lies in a lap, worked out once for all the columns of a lap: at its own
+    // position when it jumped into this lap (as the value widget reads it: the cursor shifted
+    // back by the lap's offset may land on another sample there), else the cursor shifted back.
+    struct CursorInTableLap {
+        std::optional<double> own_position;
+        double shifted = 0.0;
+    };
+    std::optional<std::uint64_t> placed_lap;
+    CursorInTableLap placed;
+    const auto cursor_in = [&](const TableLapRef& ref) -> const CursorInTableLap& {
+        if (placed_lap != ref.lap_key) {
             const traces::TraceLap lap{traces::TraceLapKind::Recorded, ref.lap_key};
-            shifted = cursor - environment_->alignment(lap).on(axis);
-            shifted_lap = ref.lap_key;
+            const auto own = environment_->cursor_in_lap(lap);
+            placed = {.own_position =
+                          own && own->x == cursor ? std::optional(own->position) : std::nullopt,
+                      .shifted = cursor - environment_->alignment(lap).on(axis)};
+            placed_lap = ref.lap_key;
         }
-        return shifted;
+        return placed;
     };
     const std::size_t columns = traces_.size();
     const std::vector<TableColumnSource> sources = column_sources();
@@ -381,14 +390,18 @@ void TableView::update_current_values(const kui::App& app) {
         // at the cursor either.
         if (c >= traces_.size() || !traces_[c] || c >= sources.size() || !sources[c].series)
             return std::nullopt;
+        const traces::TraceLap lap{traces::TraceLapKind::Recorded, ref.lap_key};
+        if (cursor_in(ref).own_position)
+            return traces_[c]->lap_value_at(lap, cursor, axis);
         const std::size_t slot = lap_index * columns + c;
         if (slot >= cursor_hints_.size())
             cursor_hints_.resize(slot + 1, 0);
-        return traces_[c]->lap_value_at_shifted({traces::TraceLapKind::Recorded, ref.lap_key},
-                                                cursor_in(ref), cursor_hints_[slot]);
+        return traces_[c]->lap_value_at_shifted(lap, cursor_in(ref).shifted, cursor_hints_[slot]);
     };
     const auto sector = [&](const TableLapRef& ref) -> std::optional<std::size_t> {
-        const auto position = ref.lap->position_at(axis, cursor_in(ref));
+        const CursorInTableLap& at = cursor_in(ref);
+        const auto position =
+            at.own_position ? at.own_position : ref.lap->position_at(axis, at.shifted);
         const auto span = position ? ref.lap->sector_at(*position) : std::nullopt;
         return span ? std::optional(span->index) : std::nullopt;
     };

@@ -855,6 +855,49 @@ TEST_F(TableOnRealLaps, AnotherChannelAndEachCursorMoveShowTheLapsValuesThere) {
         expect_values_at(x, "heading at " + std::to_string(x));
 }
 
+// After a jump into a lap the cursor stands at the jump's own point of that lap, as the value
+// widget reads it, even where the cursor shifted back by the lap's offset lies outside the lap;
+// once the cursor moves on it is shifted back again.
+TEST_F(TableOnRealLaps, ACursorThatJumpedIntoALapShowsThatLapsValueAndSectorAtTheJumpsPoint) {
+    change_cursor([](CursorState& c, CursorContext& cx) { set_axis(c, cx, CursorAxis::distance); });
+    offset_second_lap(0.0, 5000.0);  // the cursor shifted back lies before the second lap
+    const LapHandle second = app.read(app.global<SelectedLapsEntity>().entity).entries[1].lap;
+    const telemetry::LapView& second_lap = *run.laps[1];
+    const double lap_time = second_lap.duration() / 2;
+    const double x = 300.0;
+    change_cursor([&](CursorState& c, CursorContext& cx) {
+        jump_to_lap_point(c, cx, x, second.id(), lap_time);
+    });
+    testing::draw_until_traces_settle(test_app, handle, *page);
+
+    const traces::ChannelTrace* trace = view()->read(app).metric_trace_at(0);
+    ASSERT_NE(trace, nullptr);
+    const traces::TraceLap lap{traces::TraceLapKind::Recorded, second.id()};
+    const auto own_value = trace->lap_value_at(lap, x, telemetry::LapAxis::Distance);
+    ASSERT_TRUE(own_value) << "the value widget's read at the jump's point";
+    const auto own_position = second_lap.position_at(telemetry::LapAxis::Time, lap_time);
+    ASSERT_TRUE(own_position);
+    const auto own_sector = second_lap.sector_at(*own_position);
+    ASSERT_TRUE(own_sector);
+
+    const TableCurrentValues jumped = view()->read(app).current_values().at(second.id());
+    EXPECT_EQ(jumped.cell_values[0], own_value);
+    EXPECT_EQ(jumped.sector, own_sector->index);
+    EXPECT_TRUE(
+        testing::save_screenshot(test_app.window(handle), app, "lap_table_jumped_cursor.png"));
+    const auto first = app.read(app.global<SelectedLapsEntity>().entity).entries[0].lap.id();
+    EXPECT_EQ(view()->read(app).current_values().at(first).cell_values[0],
+              trace->lap_value_at({traces::TraceLapKind::Recorded, first}, x,
+                                  telemetry::LapAxis::Distance))
+        << "the other lap at the cursor";
+
+    move_cursor(x);
+    const TableCurrentValues& moved_on = view()->read(app).current_values().at(second.id());
+    EXPECT_EQ(moved_on.cell_values[0], trace->lap_value_at(lap, x, telemetry::LapAxis::Distance));
+    EXPECT_NE(moved_on.cell_values[0], jumped.cell_values[0]) << "the line's first value";
+    EXPECT_FALSE(moved_on.sector) << "shifted back, the cursor lies before the lap";
+}
+
 // A read made while a metric's channel still loads says its values may change; once the data
 // has loaded the same read is final.
 TEST_F(TableOnRealLaps, AReadWhileAMetricsChannelLoadsIsPending) {

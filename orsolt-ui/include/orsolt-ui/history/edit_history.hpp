@@ -48,6 +48,9 @@ class EditHistory {
     std::size_t max_undos = default_max_undos;
     bool ignore = false;
     bool group_with_previous = false;
+    // A change recorded again takes the place of its earlier records: the entries of both
+    // stacks with the same texts and ranges (whatever their version) are removed first.
+    bool unique = false;
 
     // Records a change made at `now`; the redo stack is left as it is.
     void push(EditChange change, kui::Instant now);

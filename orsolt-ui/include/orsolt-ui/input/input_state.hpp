@@ -166,6 +166,8 @@ class InputState {
     InputState min_value(double v) &&;
     InputState max_value(double v) &&;
     InputState searchable(bool on) &&;
+    InputState clean_on_escape(bool on) &&;
+    InputState line_breaks_only_with_shift(bool on) &&;
 
     // ---- the text ----
     // Held in a rope, so that an edit and the lookups of a keystroke do not touch all of it.
@@ -221,6 +223,16 @@ class InputState {
     // "input::Search" opens the find-and-replace bar, which may show its replace row.
     bool is_searchable = false;
     bool replace_permitted = true;
+    // Escape empties the input (as one recorded edit) rather than reaching the views around it.
+    bool cleans_on_escape = false;
+    // Enter breaks a line of a multi-line input only with Shift held; without, it is left to
+    // the views around the input, as in a single-line one.
+    bool breaks_lines_only_with_shift = false;
+    // Times the first layout and the first highlight of a new document, in microseconds of the
+    // app's clock: each figure is measured once, while it is none.
+    bool timing = false;
+    std::optional<std::uint64_t> layout_duration_us;
+    std::optional<std::uint64_t> highlight_duration_us;
     // The find-and-replace bar, made the first time "input::Search" runs; kept up to date with
     // every change of the text.
     std::optional<kui::Entity<SearchPanel>> search_panel;
@@ -396,7 +408,8 @@ class InputState {
     void on_cut(kui::Window& window, kui::Context<InputState>& cx);
     void on_paste(kui::Window& window, kui::Context<InputState>& cx);
     void on_enter(bool secondary, bool shift, kui::Window& window, kui::Context<InputState>& cx);
-    // Ends a composition, keeping its text, and leaves the key to the views around the input.
+    // Ends a composition, keeping its text; then empties the input when it cleans on Escape,
+    // else leaves the key to the views around the input.
     void on_escape(kui::Window& window, kui::Context<InputState>& cx);
     void on_focus(kui::Context<InputState>& cx);
     void on_blur(kui::Window& window, kui::Context<InputState>& cx);
