@@ -80,9 +80,9 @@ kui::Subscription follow_choice(const kui::Entity<kit::ComboboxState>& state,
             if (event.kind != kit::ComboboxEvent::Kind::change || !on_chosen)
                 return;
             const auto& selected = a.read(from).selected;
-            if (selected.empty() || selected.front().position.row >= scripts->size())
+            if (selected.empty() || selected.front().item >= scripts->size())
                 return;
-            on_chosen((*scripts)[selected.front().position.row], a);
+            on_chosen((*scripts)[selected.front().item], a);
         });
 }
 

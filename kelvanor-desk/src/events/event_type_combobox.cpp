@@ -17,11 +17,12 @@ constexpr float type_menu_width_rems = 340.f / 14;
 // Long enough for a dozen types, short enough to stay within the settings panel.
 constexpr float type_menu_max_height_rems = 340.f / 14;
 
+// A chosen type is keyed by its place among the choices, not by the row it was chosen at: two
+// types chosen under two searches may have been taken at the same row.
 std::vector<ChosenEventType> chosen_types(const std::vector<kit::SelectedEntry>& selected) {
     std::vector<ChosenEventType> out;
     for (const kit::SelectedEntry& e : selected)
-        out.push_back(
-            {EventTypeKey{{e.position.section, e.position.row, e.position.column}}, e.value});
+        out.push_back({EventTypeKey{{0, e.item, 0}}, e.value});
     return out;
 }
 
@@ -30,7 +31,7 @@ RemoveEventType remover(kui::WeakEntity<kit::ComboboxState> weak) {
     return [weak](const EventTypeKey& key, kui::Window&, kui::App& app) {
         bool removed = false;
         (void)app.update(weak, [&](kit::ComboboxState& s, kit::ComboboxState::Cx& cx) {
-            removed = s.remove_selected({key.words[0], key.words[1], key.words[2]}, cx);
+            removed = s.remove_selected(key.words[1], cx);
             if (removed)
                 cx.emit(kit::ComboboxEvent{kit::ComboboxEvent::Kind::change, s.values()});
         });

@@ -137,9 +137,7 @@ DialogForm export_dialog_form(const ExportTarget& target, const std::vector<Expo
              [target, choices, select, handle](const kui::ClickEvent&, kui::Window& w,
                                                kui::App& a) {
                  const auto& picked = a.read(select).selected_values;
-                 const std::size_t row =
-                     picked.empty() ? choices.size()
-                                    : static_cast<std::size_t>(picked.front().position.row);
+                 const std::size_t row = picked.empty() ? choices.size() : picked.front().item;
                  if (row >= choices.size()) {
                      root::show_error_notification(w, a, no_export_option_message);
                      return;  // the dialog stays

@@ -62,17 +62,17 @@ kui::AnyElement chosen_token(const kit::SelectedEntry& entry, const CloudSelectO
                              kui::WeakEntity<kit::ComboboxState> state) {
     auto token = token_base();
     token
-        .id(kui::SharedString("cloud-filter-token-" + std::to_string(entry.position.row) + "-" +
+        .id(kui::SharedString("cloud-filter-token-" + std::to_string(entry.item) + "-" +
                               option.value))
         .max_w(kui::Length(kui::px(token_max_width_px)))
         .min_w(kui::Length(kui::px(0)))
         .cursor_pointer()
         .tooltip(kit::text_tooltip(kui::SharedString(option.label)))
-        .on_click([state, position = entry.position](const kui::ClickEvent&, kui::Window& window,
-                                                     kui::App& app) {
+        .on_click([state, item = entry.item](const kui::ClickEvent&, kui::Window& window,
+                                             kui::App& app) {
             window.stop_propagation();
             (void)app.update(state, [&](kit::ComboboxState& s, kit::ComboboxState::Cx& cx) {
-                if (!s.remove_selected(position, cx)) {
+                if (!s.remove_selected(item, cx)) {
                     return;
                 }
                 std::vector<kui::SharedString> values;
@@ -109,8 +109,8 @@ kui::AnyElement filter_tokens(const kit::ComboboxTriggerInput& input,
         if (drawn == shown_tokens) {
             break;
         }
-        if (entry.position.row < options.size()) {
-            row.child(chosen_token(entry, options[entry.position.row], state));
+        if (entry.item < options.size()) {
+            row.child(chosen_token(entry, options[entry.item], state));
             ++drawn;
         }
     }
@@ -203,8 +203,8 @@ std::vector<std::string> chosen_cloud_filter_values(const kit::ComboboxState& st
                                                     const std::vector<CloudSelectOption>& options) {
     std::vector<std::string> values;
     for (const kit::SelectedEntry& e : state.selected)
-        if (e.position.row < options.size())
-            values.push_back(options[e.position.row].value);
+        if (e.item < options.size())
+            values.push_back(options[e.item].value);
     return values;
 }
 

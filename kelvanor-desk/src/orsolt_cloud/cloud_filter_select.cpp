@@ -79,8 +79,8 @@ std::shared_ptr<SelectFilterField> make_select_filter_field(const OrsoltCloudEnt
                 return;
             std::optional<std::string> value;
             const auto& committed = from.read(a).selected_values;
-            if (!committed.empty() && committed.front().position.row < kept->options.size())
-                value = kept->options[committed.front().position.row].value;
+            if (!committed.empty() && committed.front().item < kept->options.size())
+                value = kept->options[committed.front().item].value;
             kept->chosen = value;  // what the field shows already: no need to give it again
             (void)a.update(weak, [&](OrsoltCloud& s, kui::Context<OrsoltCloud>& cx) {
                 choose(s, std::move(value), cx);

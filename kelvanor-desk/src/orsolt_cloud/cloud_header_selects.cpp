@@ -49,7 +49,7 @@ std::shared_ptr<HeaderSelect> make_header_select(const OrsoltCloudEntity& cloud,
                 return;
             }
             const auto& shown = strong->read(a).shown();
-            const auto row = static_cast<std::size_t>(committed.front().position.row);
+            const auto row = committed.front().item;
             if (row >= shown.size()) {
                 return;
             }
@@ -88,8 +88,7 @@ kui::AnyElement render_header_select(const OrsoltCloudEntity& cloud, std::string
     const auto& state = kept->select.read(app).select();
     const auto& committed = state.read(app).selected_values;
     const std::optional<std::size_t> marked =
-        committed.empty() ? std::nullopt
-                          : std::optional(static_cast<std::size_t>(committed.front().position.row));
+        committed.empty() ? std::nullopt : std::optional(committed.front().item);
     if (marked != row) {
         app.update(state, [&](kit::SelectState& s, kui::Context<kit::SelectState>& cx) {
             s.show_value(row, cx);

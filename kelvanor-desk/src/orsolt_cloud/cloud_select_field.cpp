@@ -80,8 +80,7 @@ kui::Entity<CloudSelectField> CloudSelectField::make(std::string label, const Cl
                 const auto& committed = c.app().read(from).selected_values;
                 f.chosen_.reset();
                 if (!committed.empty())
-                    f.chosen_ =
-                        f.option_at(static_cast<std::size_t>(committed.front().position.row));
+                    f.chosen_ = f.option_at(committed.front().item);
                 on_change(f.chosen_, c.app());
                 c.notify();
             });

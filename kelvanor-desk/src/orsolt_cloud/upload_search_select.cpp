@@ -36,8 +36,8 @@ kui::Entity<UploadSearchSelect> UploadSearchSelect::create(std::string search_pl
                        const orsolt::ui::SelectEvent&, kui::Context<UploadSearchSelect>& c) {
                 const auto& committed = c.app().read(from).selected_values;
                 u.chosen_.reset();
-                if (!committed.empty() && committed.front().position.row < u.shown_.size())
-                    u.chosen_ = u.shown_[committed.front().position.row];
+                if (!committed.empty() && committed.front().item < u.shown_.size())
+                    u.chosen_ = u.shown_[committed.front().item];
                 c.emit(UploadChoiceChanged{});
                 c.notify();
             }));

@@ -259,6 +259,34 @@ TEST(EventTypeCombobox, ASearchKeepsTheTypesHoldingTheQueryInAnyCaseAndClearingS
         << "a row found by the search chooses its own type";
 }
 
+// Two types found by two searches were both taken at the first row: each keeps a tag of its own,
+// and the close mark of the second tag takes out that type alone.
+TEST(EventTypeCombobox, TypesTakenAtOneRowUnderTwoSearchesKeepTagsOfTheirOwn) {
+    SettingsWindow w({});
+    const Settings& s = w.app.read(*w.view);
+    w.click(w.state(s.types).bounds.center());
+    ASSERT_TRUE(w.state(s.types).open);
+    for (const char* query : {"lock", "slid"}) {
+        w.set_type_query(query);
+        w.key("enter");
+    }
+    w.key("escape");
+    ASSERT_EQ(w.state(s.types).values(), (std::vector<kui::SharedString>{"Lockup", "Slide"}));
+    const kui::TextPrimitive* slide = w.drawn("Slide");
+    ASSERT_NE(slide, nullptr);
+    const kui::Bounds field = w.state(s.types).bounds;
+    bool removed = false;
+    for (float x = slide->origin.x + 20; x < field.origin.x + field.size.width && !removed;
+         x += 2) {
+        w.click({x, slide->origin.y + slide->line_height / 2});
+        removed = w.state(s.types).values().size() == 1;
+        if (w.state(s.types).open)
+            w.key("escape");
+    }
+    ASSERT_TRUE(removed);
+    EXPECT_EQ(w.state(s.types).values(), (std::vector<kui::SharedString>{"Lockup"}));
+}
+
 TEST(EventTypeChoices, ANewSearchStopsTheRunningOneWhichHandsBackNothing) {
     kui::TestApp test_app;
     kui::App& app = test_app.app();
@@ -364,6 +392,27 @@ TEST(DetectorScriptCombobox, SearchingAndConfirmingChoosesOneScriptAndTellsTheOw
     EXPECT_FALSE(w.state(s.script).open) << "one choice closes the popup";
     EXPECT_EQ(w.chosen_scripts, (std::vector<std::string>{"slide.luau"}));
     EXPECT_TRUE(w.drawn("Slides"));
+}
+
+// The held script, found by a search at another row than its own, is taken again there: the
+// choice is made anew, the owner hears of it and the popup closes.
+TEST(DetectorScriptCombobox, TheHeldScriptTakenAtAnotherRowAfterASearchIsChosenAgain) {
+    SettingsWindow w({}, {{"brake.luau", "Brake points"}, {"slide.luau", "Slides"}},
+                     DetectorScript{"slide.luau", "Slides"});
+    const Settings& s = w.app.read(*w.view);
+    std::vector<kit::ComboboxEvent::Kind> events;
+    kui::Subscription heard = w.app.subscribe<kit::ComboboxEvent>(
+        s.script,
+        [&](const auto&, const kit::ComboboxEvent& e, kui::App&) { events.push_back(e.kind); });
+    w.click(w.state(s.script).bounds.center());
+    ASSERT_TRUE(w.state(s.script).open);
+    for (const char* key : {"s", "l", "i", "d"})
+        w.key(key);
+    w.key("enter");
+    EXPECT_EQ(events,
+              (std::vector{kit::ComboboxEvent::Kind::change, kit::ComboboxEvent::Kind::close}));
+    EXPECT_FALSE(w.state(s.script).open);
+    EXPECT_EQ(w.chosen_scripts, (std::vector<std::string>{"slide.luau"}));
 }
 
 TEST(DetectorScriptCombobox, RowsShowEachScriptsFileNameAndASearchFindsAScriptByIt) {

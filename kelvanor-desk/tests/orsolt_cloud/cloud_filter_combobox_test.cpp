@@ -1,9 +1,10 @@
-// The cloud browser's driver and tag filters: options chosen by value and read back by position
-// as the options' values; several choices only where the tab allows.
+// The cloud browser's driver and tag filters: options chosen by value and read back, through the
+// option each choice names, as the options' values; several choices only where the tab allows.
 
 #include "kelvanor-desk/orsolt_cloud/cloud_filter_combobox.hpp"
 
 #include "orsolt-ui/init.hpp"
+#include "orsolt-ui/input/input_state.hpp"
 #include "orsolt-ui/list/searchable_list_item.hpp"
 
 #include "support/test_app.hpp"
@@ -94,6 +95,17 @@ struct BrowserWindow {
     void open() {
         test_app.simulate_mouse_down(handle, state().bounds.center());
         test_app.simulate_mouse_up(handle, state().bounds.center());
+        settle();
+    }
+    // The open list's search field now reads `text`, as if typed over what it held.
+    void search(const char* text) {
+        const auto input = app.read(state().list).query_input;
+        (void)app.update_window(handle, [&](kui::Window& win, kui::App& a) {
+            a.update(input, [&](kit::InputState& q, kui::Context<kit::InputState>& qcx) {
+                q.select_all(qcx);
+                q.replace_text_in_range(std::nullopt, text, win, qcx);
+            });
+        });
         settle();
     }
 };
@@ -229,6 +241,24 @@ TEST(CloudFilterTokens, AClickedTokenIsNoLongerChosen) {
     EXPECT_EQ(events[0].kind, kit::ComboboxEvent::Kind::change);
     EXPECT_TRUE(w.drawn("dry") && w.drawn("race"));
     EXPECT_FALSE(w.drawn("wet") || w.drawn("+1"));
+}
+
+// Two tags found by two searches were both taken at the first row: each is read back as its own
+// option, and a click on the second token takes out that one alone.
+TEST(CloudFilterTokens, TagsTakenAtOneRowUnderTwoSearchesStayTwoChoices) {
+    BrowserWindow w(true, {}, tags_filter_look, tags);
+    w.open();
+    for (const char* query : {"rac", "qu"}) {
+        w.search(query);
+        w.key("enter");
+    }
+    EXPECT_EQ(w.values(), (std::vector<std::string>{"race", "qual"}));
+    w.key("escape");
+    ASSERT_FALSE(w.state().open);
+    const auto qual = w.text_at("qual");
+    ASSERT_TRUE(qual);
+    w.click(*qual);
+    EXPECT_EQ(w.values(), (std::vector<std::string>{"race"}));
 }
 
 }  // namespace

@@ -98,8 +98,7 @@ std::string chosen_label(const DetectorScriptField& field, const kui::App& app) 
     if (!field.combobox)
         return "no chooser";
     const auto& selected = field.combobox->state.read(app).selected;
-    return selected.empty() ? "none"
-                            : (*field.combobox->scripts)[selected.front().position.row].label;
+    return selected.empty() ? "none" : (*field.combobox->scripts)[selected.front().item].label;
 }
 
 // Two alternatives and three detectors: one step takes the job's output, one makes the container,

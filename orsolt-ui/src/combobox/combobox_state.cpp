@@ -34,13 +34,6 @@ SearchableListAdapter adapter_for(std::vector<kui::SharedString> items,
         searchable_list_empty_content(std::move(owner)));
 }
 
-std::vector<IndexPath> positions(const std::vector<SelectedEntry>& entries) {
-    std::vector<IndexPath> out;
-    for (const SelectedEntry& e : entries)
-        out.push_back(e.position);
-    return out;
-}
-
 }  // namespace
 
 ComboboxState ComboboxState::make(std::vector<kui::SharedString> items,
@@ -49,7 +42,7 @@ ComboboxState ComboboxState::make(std::vector<kui::SharedString> items,
     std::vector<SelectedEntry> chosen;
     for (const IndexPath& p : initial)
         if (p.row < adapter.items.size())
-            chosen.push_back({p, adapter.items[p.row]});
+            chosen.push_back({p, p.row, adapter.items[p.row]});
     adapter.selected = chosen;
     kui::Entity<ComboboxList> list = ComboboxList::make(std::move(adapter), window, cx.app());
     if (!initial.empty())
@@ -80,7 +73,7 @@ std::vector<kui::SharedString> ComboboxState::set_items(std::vector<kui::SharedS
     std::vector<SelectedEntry> entries;
     for (const IndexPath& p : chosen)
         if (p.row < items.size())
-            entries.push_back({p, items[p.row]});
+            entries.push_back({p, p.row, items[p.row]});
     std::vector<kui::SharedString> held;
     cx.app().update(list, [&](ComboboxList& l, ComboboxList::Cx& lcx) {
         held = l.delegate.set_items(std::move(items));
@@ -212,23 +205,26 @@ void ComboboxState::confirm_row(kui::Window& window, Cx& cx) {
     const ComboboxList& l = cx.app().read(list);
     if (!l.selected_index)
         return;
-    std::optional<std::size_t> row = l.delegate.item_row(*l.selected_index);
-    if (!row || *row >= l.delegate.items.size())
+    std::optional<std::size_t> item = l.delegate.item_row(*l.selected_index);
+    if (!item || *item >= l.delegate.items.size())
         return;
-    IndexPath confirmed{.row = *row};
+    // The choice records the row it was made at: after a search that is not the item's place.
+    const IndexPath shown = *l.selected_index;
     std::vector<SelectionChange> changes;
     if (!multiple) {
         for (const SelectedEntry& e : selected)
-            changes.push_back({SelectionChange::Kind::deselect, e.position});
-        changes.push_back({SelectionChange::Kind::select, confirmed});
+            changes.push_back({SelectionChange::Kind::deselect, e.item});
+        changes.push_back({SelectionChange::Kind::select, *item, shown});
     } else {
-        const bool chosen = l.delegate.holds_item(selected, *row);
-        changes.push_back(
-            {chosen ? SelectionChange::Kind::deselect : SelectionChange::Kind::select, confirmed});
+        const bool chosen = l.delegate.holds_item(selected, *item);
+        changes.push_back({chosen ? SelectionChange::Kind::deselect : SelectionChange::Kind::select,
+                           *item, shown});
     }
     std::vector<SelectedEntry> next = selected;
     l.delegate.apply_selection_changes(next, changes);
-    bool changed = positions(next) != positions(selected);
+    // The rows and the items are both compared: the chosen item taken again at another row is a
+    // change, and so is another item taken at the row the last choice was made at.
+    bool changed = next != selected;
     selected = std::move(next);
     if (changed) {
         cx.emit(ComboboxEvent{ComboboxEvent::Kind::change, values()});
@@ -257,9 +253,9 @@ void ComboboxState::on_focus_out(kui::Window& window, Cx& cx) {
         close_menu(cx);
 }
 
-bool ComboboxState::remove_selected(const IndexPath& position, Cx& cx) {
+bool ComboboxState::remove_selected(std::size_t item, Cx& cx) {
     auto found = std::find_if(selected.begin(), selected.end(),
-                              [&](const SelectedEntry& e) { return e.position == position; });
+                              [&](const SelectedEntry& e) { return e.item == item; });
     if (found == selected.end())
         return false;
     selected.erase(found);
@@ -279,9 +275,8 @@ void ComboboxState::sync_options(ComboboxOptions next, kui::Window& window, Cx& 
         open = false;
         GlobalState::global_mut(cx.app()).close_popup(focus_handle);
         cx.app().update(list, [&](ComboboxList& l, ComboboxList::Cx&) {
-            l.set_selected_index(selected.empty()
-                                     ? std::nullopt
-                                     : l.delegate.list_position(selected.front().position.row));
+            l.set_selected_index(
+                selected.empty() ? std::nullopt : l.delegate.list_position(selected.front().item));
         });
     }
     if (focus_within(window, cx.app()))

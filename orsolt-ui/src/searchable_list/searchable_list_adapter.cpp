@@ -78,10 +78,6 @@ kui::Task<> show_background_result(kui::Task<std::optional<SearchMatches>> scan,
     fire(done, app);
 }
 
-void remove_if_position(std::vector<SelectedEntry>& entries, const IndexPath& position) {
-    std::erase_if(entries, [&](const SelectedEntry& e) { return e.position == position; });
-}
-
 kui::Task<> search_done() {
     co_return;
 }
@@ -110,25 +106,25 @@ SearchableListAdapter SearchableListAdapter::make(std::vector<kui::SharedString>
     return adapter;
 }
 
-const kui::SharedString* SearchableListAdapter::item_text(const IndexPath& position) const {
-    if (!has_item_table || position.row >= items.size())
+const kui::SharedString* SearchableListAdapter::item_text(std::size_t item) const {
+    if (!has_item_table || item >= items.size())
         return nullptr;
-    return &items[position.row];
+    return &items[item];
 }
 
 void SearchableListAdapter::apply_selection_changes(
     std::vector<SelectedEntry>& entries, std::span<const SelectionChange> changes) const {
     for (const SelectionChange& change : changes) {
-        const kui::SharedString* text = item_text(change.position);
-        const auto item = static_cast<std::size_t>(change.position.row);
+        const kui::SharedString* text = item_text(change.item);
+        const std::size_t item = change.item;
         if (change.kind == SelectionChange::Kind::deselect) {
             if (text && holds_item(entries, item))
                 std::erase_if(entries,
                               [&](const SelectedEntry& e) { return entry_names(e, item); });
             else
-                remove_if_position(entries, change.position);
+                std::erase_if(entries, [&](const SelectedEntry& e) { return e.item == item; });
         } else if (text && !holds_item(entries, item)) {
-            entries.push_back({change.position, *text});
+            entries.push_back({change.position, item, *text});
         }
     }
 }
@@ -227,9 +223,8 @@ bool SearchableListAdapter::item_holds(std::size_t item, std::string_view lowere
 }
 
 std::optional<std::size_t> SearchableListAdapter::entry_item(const SelectedEntry& entry) const {
-    const auto row = static_cast<std::size_t>(entry.position.row);
-    if (row < items.size() && items[row] == entry.value)
-        return row;
+    if (entry.item < items.size() && items[entry.item] == entry.value)
+        return entry.item;
     const auto found = std::find(items.begin(), items.end(), entry.value);
     if (found == items.end())
         return std::nullopt;

@@ -20,6 +20,11 @@ bool list_contains_focus(const SelectList& list, const kui::Window& window, cons
 
 namespace {
 
+// The choice of item `item`, made at the row that shows it (its own place when no row does).
+SelectedEntry entry_of(const SearchableListAdapter& rows, std::size_t item) {
+    return {rows.list_position(item).value_or(IndexPath{.row = item}), item, rows.items[item]};
+}
+
 // The popup list's confirm and cancel run after the current update, in the same window; a
 // window gone by then does nothing.
 SearchableListAdapter adapter_for(std::vector<kui::SharedString> items,
@@ -68,16 +73,15 @@ SelectState SelectState::make(std::vector<kui::SharedString> items,
     SearchableListAdapter adapter = adapter_for(std::move(items), cx.weak_entity());
     std::vector<SelectedEntry> initial;
     if (selected && selected->row < adapter.items.size())
-        initial.push_back({*selected, adapter.items[selected->row]});
+        initial.push_back({*selected, selected->row, adapter.items[selected->row]});
     adapter.selected = initial;
     kui::Entity<SelectList> list = SelectList::make(std::move(adapter), window, cx.app());
     // A row past the items stands in the list all the same: the field then shows the
     // placeholder, and a cleanable select its clear button.
     if (selected)
         cx.app().update(list, [&](SelectList& l, SelectList::Cx&) {
-            l.set_selected_index(initial.empty()
-                                     ? *selected
-                                     : l.delegate.list_position(initial.front().position.row));
+            l.set_selected_index(initial.empty() ? *selected
+                                                 : l.delegate.list_position(initial.front().item));
         });
     SelectState state(std::move(list));
     state.selected_values = std::move(initial);
@@ -128,7 +132,7 @@ void SelectState::keep_committed(std::optional<std::size_t> row, kui::Context<Se
     std::vector<SelectedEntry> values;
     cx.app().update(list, [&](SelectList& l, SelectList::Cx&) {
         if (row && *row < l.delegate.items.size())
-            values.push_back({IndexPath{.row = *row}, l.delegate.items[*row]});
+            values.push_back(entry_of(l.delegate, *row));
         l.delegate.selected = values;
     });
     selected_values = std::move(values);
@@ -165,17 +169,11 @@ void SelectState::set_sections(std::vector<ItemSection> sections, kui::Context<S
     cx.notify();
 }
 
-std::optional<IndexPath> SelectState::committed_position() const {
-    if (selected_values.empty())
-        return std::nullopt;
-    return selected_values.front().position;
-}
-
 void SelectState::restore_list_selection(kui::Context<SelectState>& cx) {
-    std::optional<IndexPath> committed = committed_position();
     cx.app().update(list, [&](SelectList& l, SelectList::Cx&) {
         std::optional<IndexPath> shown =
-            committed ? l.delegate.list_position(committed->row) : std::nullopt;
+            selected_values.empty() ? std::nullopt
+                                    : l.delegate.list_position(selected_values.front().item);
         if (l.selected_index != shown)
             l.set_selected_index(shown);
     });
@@ -243,7 +241,7 @@ void SelectState::set_selected_index(std::size_t row, kui::Context<SelectState>&
     cx.app().update(list, [&](SelectList& l, SelectList::Cx&) {
         l.set_selected_index(l.delegate.list_position(row));
         if (row < l.delegate.items.size())
-            values.push_back({IndexPath{.row = row}, l.delegate.items[row]});
+            values.push_back(entry_of(l.delegate, row));
     });
     selected_values = std::move(values);
     cx.app().update(list,

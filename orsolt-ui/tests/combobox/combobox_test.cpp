@@ -11,6 +11,7 @@
 #include "ui-framework/entity_revisions.hpp"
 #include "ui-framework/scene.hpp"
 
+#include "orsolt-ui/input/input_state.hpp"
 #include "orsolt-ui/input/text_case.hpp"
 
 #include <gtest/gtest.h>
@@ -221,8 +222,8 @@ TEST(Combobox, ChipsAreAddedAndRemovedByChoosingRowsAndThePopupStaysOpen) {
     EXPECT_EQ(w.v().events[1], (ComboboxEvent{Kind::change, {"Speed", "Steering"}}));
     // The owner drops a chip itself.
     w.app.update(w.v().combo, [](ComboboxState& s, ComboboxState::Cx& cx) {
-        EXPECT_TRUE(s.remove_selected(IndexPath{.row = 0}, cx));
-        EXPECT_FALSE(s.remove_selected(IndexPath{.row = 0}, cx));
+        EXPECT_TRUE(s.remove_selected(0, cx));
+        EXPECT_FALSE(s.remove_selected(0, cx));
     });
     w.settle();
     EXPECT_EQ(w.state().values(), (Values{"Steering"}));
@@ -344,7 +345,43 @@ TEST(Combobox, SearchingNarrowsTheRowsAndOpeningFocusesTheSearchField) {
     EXPECT_EQ(w.list().delegate.items_count(0, w.app), 1u);  // "Steering"
     w.key("enter");
     EXPECT_EQ(w.state().values(), (Values{"Steering"}));
-    EXPECT_EQ(w.state().selected.front().position.row, 3u);
+    // The choice names the row it was made at, the search's first, and the fourth item.
+    EXPECT_EQ(w.state().selected.front().position, IndexPath{});
+    EXPECT_EQ(w.state().selected.front().item, 3u);
+}
+
+// A choice is the row it was made at and the item shown there: the chosen item taken again at
+// another row after a search is a change, and so is another item taken at that same row. Each
+// one tells the owner and closes the popup.
+TEST(Combobox, ASearchedChoiceIsTheRowItWasMadeAtAndTheItemThere) {
+    ComboWindow w(false, {IndexPath{.row = 3}}, true);  // "Steering", at its own row
+    auto choose_searched = [&](const char* query) {
+        w.click_field();
+        ASSERT_TRUE(w.state().open);
+        w.app.update(w.list().query_input,
+                     [](InputState& q, kui::Context<InputState>& cx) { q.select_all(cx); });
+        (void)w.app.update_window(w.handle, [&](kui::Window& win, kui::App& a) {
+            win.input_handler()->replace_text_in_range(std::nullopt, query, win, a);
+        });
+        w.settle();
+        ASSERT_EQ(w.list().delegate.items_count(0, w.app), 1u) << query;
+        w.key("enter");
+    };
+    choose_searched("st");  // "Steering" again, now at the first row
+    ASSERT_EQ(w.v().events.size(), 2u);
+    EXPECT_EQ(w.v().events[0], (ComboboxEvent{Kind::change, {"Steering"}}));
+    EXPECT_EQ(w.v().events[1], (ComboboxEvent{Kind::close, {"Steering"}}));
+    EXPECT_FALSE(w.state().open);
+    choose_searched("sp");  // "Speed", at that same first row
+    ASSERT_EQ(w.v().events.size(), 4u);
+    EXPECT_EQ(w.v().events[2], (ComboboxEvent{Kind::change, {"Speed"}}));
+    EXPECT_EQ(w.v().events[3], (ComboboxEvent{Kind::close, {"Speed"}}));
+    EXPECT_FALSE(w.state().open);
+    EXPECT_EQ(w.state().selected.front().item, 0u);
+    // The same item at the same row changes nothing, and the popup stays open.
+    choose_searched("sp");
+    EXPECT_EQ(w.v().events.size(), 4u);
+    EXPECT_TRUE(w.state().open);
 }
 
 // Tab or Shift-Tab from the open list, with or without its search field, moves the focus out of

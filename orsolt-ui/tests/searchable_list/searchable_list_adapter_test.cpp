@@ -26,6 +26,15 @@ IndexPath at(std::uint64_t row, std::uint64_t section = 0) {
     return IndexPath{.section = section, .row = row, .column = 0};
 }
 
+// The choice of `item` made at its own row, as in a list no search narrowed.
+SelectedEntry chose(std::size_t item, const char* text) {
+    return {at(item), item, kui::SharedString(text)};
+}
+
+SelectionChange mark(SelectionChange::Kind kind, std::size_t item) {
+    return {kind, item, at(item)};
+}
+
 SearchableListAdapter adapter_over(std::vector<kui::SharedString> items) {
     return SearchableListAdapter::make(
         std::move(items), [](const kui::SharedString&, kui::Window&, kui::App&) {},
@@ -35,7 +44,8 @@ SearchableListAdapter adapter_over(std::vector<kui::SharedString> items) {
 std::string describe(const std::vector<SelectedEntry>& entries) {
     std::string text;
     for (const SelectedEntry& e : entries)
-        text += e.position.to_string() + "=" + std::string(e.value.view()) + " ";
+        text += e.position.to_string() + "#" + std::to_string(e.item) + "=" +
+                std::string(e.value.view()) + " ";
     return text;
 }
 
@@ -50,28 +60,28 @@ TEST(SearchableListAdapter, SelectionChangesKeepEntriesUniqueByValue) {
         std::vector<SelectedEntry> after;
     };
     Case cases[] = {
-        {"an empty batch changes nothing", {{at(0), "Lap 1"}}, {}, {{at(0), "Lap 1"}}},
-        {"select appends position and text", {}, {{Kind::select, at(2)}}, {{at(2), "Lap 3"}}},
+        {"an empty batch changes nothing", {chose(0, "Lap 1")}, {}, {chose(0, "Lap 1")}},
+        {"select appends position and text", {}, {mark(Kind::select, 2)}, {chose(2, "Lap 3")}},
         {"a text already selected elsewhere is not added again",
-         {{at(1), "Sector 2"}},
-         {{Kind::select, at(4)}},
-         {{at(1), "Sector 2"}}},
+         {chose(1, "Sector 2")},
+         {mark(Kind::select, 4)},
+         {chose(1, "Sector 2")}},
         {"deselect removes the text under any position",
-         {{at(0), "Lap 1"}, {at(1), "Sector 2"}},
-         {{Kind::deselect, at(4)}},
-         {{at(0), "Lap 1"}}},
+         {chose(0, "Lap 1"), chose(1, "Sector 2")},
+         {mark(Kind::deselect, 4)},
+         {chose(0, "Lap 1")}},
         {"deselect all then select one leaves that one",
-         {{at(0), "Lap 1"}, {at(2), "Lap 3"}},
-         {{Kind::deselect, at(0)}, {Kind::deselect, at(2)}, {Kind::select, at(5)}},
-         {{at(5), "Best lap"}}},
-        {"select past the end adds nothing", {}, {{Kind::select, at(9)}}, {}},
-        {"deselect past the end removes only equal positions",
-         {{at(9), "stale"}, {at(9, 1), "other"}},
-         {{Kind::deselect, at(9)}},
-         {{at(9, 1), "other"}}},
-        {"deselect of an unselected text falls back to the position",
-         {{at(3), "renamed"}},
-         {{Kind::deselect, at(3)}},
+         {chose(0, "Lap 1"), chose(2, "Lap 3")},
+         {mark(Kind::deselect, 0), mark(Kind::deselect, 2), mark(Kind::select, 5)},
+         {chose(5, "Best lap")}},
+        {"select past the end adds nothing", {}, {mark(Kind::select, 9)}, {}},
+        {"deselect past the end removes only the entries of its item",
+         {chose(9, "stale"), chose(10, "other")},
+         {mark(Kind::deselect, 9)},
+         {chose(10, "other")}},
+        {"deselect of an unselected text falls back to the item",
+         {chose(3, "renamed")},
+         {mark(Kind::deselect, 3)},
          {}},
     };
     for (Case& c : cases) {
@@ -95,21 +105,21 @@ TEST(SearchableListAdapter, ItemsWithValuesAreChosenByTheirValues) {
     };
     const Case cases[] = {
         {"a text alike of another value is added",
-         {{at(0), "Alex"}},
-         {{Kind::select, at(2)}},
-         {{at(0), "Alex"}, {at(2), "Alex"}}},
+         {chose(0, "Alex")},
+         {mark(Kind::select, 2)},
+         {chose(0, "Alex"), chose(2, "Alex")}},
         {"a deselect keeps the text alike of another value",
-         {{at(0), "Alex"}, {at(2), "Alex"}},
-         {{Kind::deselect, at(2)}},
-         {{at(0), "Alex"}}},
+         {chose(0, "Alex"), chose(2, "Alex")},
+         {mark(Kind::deselect, 2)},
+         {chose(0, "Alex")}},
         {"a value chosen under another text is not added again",
-         {{at(1), "Sam"}},
-         {{Kind::select, at(3)}},
-         {{at(1), "Sam"}}},
+         {chose(1, "Sam")},
+         {mark(Kind::select, 3)},
+         {chose(1, "Sam")}},
         {"a deselect removes the value under another text",
-         {{at(0), "Alex"}, {at(1), "Sam"}},
-         {{Kind::deselect, at(3)}},
-         {{at(0), "Alex"}}},
+         {chose(0, "Alex"), chose(1, "Sam")},
+         {mark(Kind::deselect, 3)},
+         {chose(0, "Alex")}},
     };
     for (const Case& c : cases) {
         std::vector<SelectedEntry> entries = c.before;
@@ -118,19 +128,19 @@ TEST(SearchableListAdapter, ItemsWithValuesAreChosenByTheirValues) {
     }
 }
 
-TEST(SearchableListAdapter, WithoutAnItemTableOnlyPositionsCount) {
+TEST(SearchableListAdapter, WithoutAnItemTableOnlyItemNumbersCount) {
     SearchableListAdapter adapter = adapter_over({"a", "b"});
     adapter.has_item_table = false;
-    std::vector<SelectedEntry> entries = {{at(0), "a"}, {at(1), "b"}};
-    SelectionChange changes[] = {{Kind::select, at(0)}, {Kind::deselect, at(1)}};
+    std::vector<SelectedEntry> entries = {chose(0, "a"), chose(1, "b")};
+    SelectionChange changes[] = {mark(Kind::select, 0), mark(Kind::deselect, 1)};
     adapter.apply_selection_changes(entries, changes);
-    EXPECT_EQ(describe(entries), describe({{at(0), "a"}}));
+    EXPECT_EQ(describe(entries), describe({chose(0, "a")}));
 }
 
 TEST(SearchableListAdapter, SelectedTextsAreSharedWithTheItems) {
     SearchableListAdapter adapter = adapter_over({"Lap 1"});
     std::vector<SelectedEntry> entries;
-    SelectionChange select[] = {{Kind::select, at(0)}};
+    SelectionChange select[] = {mark(Kind::select, 0)};
     adapter.apply_selection_changes(entries, select);
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_TRUE(entries[0].value.shares_storage_with(adapter.items[0]));
@@ -211,7 +221,7 @@ TEST(SearchableListAdapter, CheckFlagsMarkTheirItemsRowsAndTheSelectionTheRest) 
         {200, 100}, [](kui::Window&, kui::Context<Blank>&) { return Blank{}; });
     kui::Window& window = test_app.window(handle);
     SearchableListAdapter adapter = adapter_over({"Alpha", "Bravo", "Charlie", "Delta", "Echo"});
-    adapter.selected = {{at(1), adapter.items[1]}, {at(3), adapter.items[3]}};
+    adapter.selected = {{at(1), 1, adapter.items[1]}, {at(3), 3, adapter.items[3]}};
     EXPECT_EQ(adapter.row_checked(at(1)), true) << "no bytes: the selection decides";
     EXPECT_EQ(adapter.row_checked(at(0)), false);
     adapter.check_flags =

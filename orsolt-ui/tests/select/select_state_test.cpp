@@ -309,7 +309,8 @@ TEST_F(SelectTest, ASearchNarrowsThePopupAndConfirmingTakesTheMatchedItem) {
     settle();
     EXPECT_FALSE(first().open);
     EXPECT_EQ(first().selected_texts(), std::vector<kui::SharedString>{"Lap 4"});
-    EXPECT_EQ(first().selected_values.front().position.row, 3u);
+    EXPECT_EQ(first().selected_values.front().position, IndexPath{}) << "the row it was made at";
+    EXPECT_EQ(first().selected_values.front().item, 3u);
 }
 
 // A select whose owner runs the search (a channel or cloud select): each query is answered by

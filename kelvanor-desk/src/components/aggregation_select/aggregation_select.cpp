@@ -167,7 +167,7 @@ std::optional<std::size_t> confirmed_row(const SelectState& select, const kui::S
                                          const kui::App& app) {
     const auto& selected = select.selected_values;
     if (!selected.empty() && selected.front().value == title)
-        return static_cast<std::size_t>(selected.front().position.row);
+        return selected.front().item;
     const auto& items = app.read(select.list).delegate.items;
     auto found = std::find_if(items.begin(), items.end(), [&](const kui::SharedString& each) {
         return each.view().data() == title.view().data() && each == title;
@@ -230,9 +230,8 @@ kui::AnyElement AggregationSelect::render(kui::Window& window, kui::App& app) &&
     (void)show_searched(state, sections, app);
     app.update(state.select, [&](SelectState& s, kui::Context<SelectState>& cx) {
         const std::vector<AggregationValue>& items = *state.last_items;
-        bool shown = !s.selected_values.empty() &&
-                     s.selected_values.front().position.row < items.size() && value &&
-                     same_aggregation(items[s.selected_values.front().position.row], *value);
+        bool shown = !s.selected_values.empty() && s.selected_values.front().item < items.size() &&
+                     value && same_aggregation(items[s.selected_values.front().item], *value);
         if (value && !shown) {
             std::optional<std::size_t> row;
             for (std::size_t i = 0; i < items.size() && !row; ++i)

@@ -174,7 +174,7 @@ SharedState make_state(ChannelChange on_change, kui::Window& window, kui::App& a
             // before the event is delivered.
             const auto& chosen = a.read(from).selected_values;
             if (!chosen.empty() && chosen.front().value == event.values.front())
-                confirm_row(*kept, chosen.front().position.row, a);
+                confirm_row(*kept, chosen.front().item, a);
             else if (const auto row = row_titled(kept->items, event.values))
                 confirm_row(*kept, *row, a);
         });
@@ -335,7 +335,7 @@ kui::AnyElement ChannelChoiceSelect::render(kui::Window& window, kui::App& app) 
         }
         const std::optional<std::size_t> row = row_of(state.items, current);
         const bool shown =
-            !s.selected_values.empty() && row && s.selected_values.front().position.row == *row;
+            !s.selected_values.empty() && row && s.selected_values.front().item == *row;
         if (!shown && (row || !s.selected_values.empty()))
             s.show_value(row, cx);
     });

@@ -24,7 +24,7 @@ std::optional<std::size_t> confirmed_row(const orsolt::ui::SelectState& select,
                                          const kui::SharedString& label, const kui::App& app) {
     const auto& selected = select.selected_values;
     if (!selected.empty() && selected.front().value == label)
-        return static_cast<std::size_t>(selected.front().position.row);
+        return selected.front().item;
     const auto& items = app.read(select.list).delegate.items;
     auto found = std::find(items.begin(), items.end(), label);
     if (found == items.end())
@@ -88,7 +88,7 @@ kui::AnyElement ChoiceField::render(kui::Window& window, kui::App& app) && {
                 const std::optional<std::size_t> row =
                     *value_position < choices.size() ? value_position : std::nullopt;
                 if (s.selected_values.empty() != !row ||
-                    (row && s.selected_values.front().position.row != *row))
+                    (row && s.selected_values.front().item != *row))
                     s.show_value(row, cx);
             } else if (s.selected_values.empty() || s.selected_values.front().value != value) {
                 auto found = std::find(choices.begin(), choices.end(), value);

@@ -97,8 +97,8 @@ class ComboboxState {
     // The list was cancelled; run after the list's update.
     void cancel_from_list(kui::Window& window, Cx& cx);
     void on_focus_out(kui::Window& window, Cx& cx);
-    // Drops the choice made at `position`; false when none was made there.
-    bool remove_selected(const IndexPath& position, Cx& cx);
+    // Drops the first choice of item `item`; false when it is not chosen.
+    bool remove_selected(std::size_t item, Cx& cx);
     void sync_options(ComboboxOptions next, kui::Window& window, Cx& cx);
     // New choices for the same field: the rows `chosen` of `items` become the choices made, and
     // a search the person typed runs again over the new items, the open popup staying open.

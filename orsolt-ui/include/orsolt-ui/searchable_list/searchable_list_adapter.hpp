@@ -32,16 +32,22 @@ namespace orsolt::ui {
 template <class D>
 class ListState;
 
+// One choice: the list row it was made at, which after a search is not the item's place among
+// all items, and the item it names, by which owners find their record of the choice.
 struct SelectedEntry {
     IndexPath position;
+    std::size_t item = 0;
     kui::SharedString value;  // shared with the adapter's items, not copied
     friend bool operator==(const SelectedEntry&, const SelectedEntry&) = default;
 };
 
+// A select mark chooses `item` as shown at list row `position`; a deselect mark drops the
+// choices of `item`.
 struct SelectionChange {
     enum class Kind { select, deselect };
     Kind kind = Kind::select;
-    IndexPath position;
+    std::size_t item = 0;
+    IndexPath position = {};
 };
 
 // A run of consecutive items shown under one header (or none).
@@ -126,7 +132,8 @@ struct SearchableListAdapter : UnsectionedRows {
 
     // Applies the batch in its order to `entries`, in place. Items compare as the checks do: by
     // value where the items have values, else by text; a select adds nothing equal to an entry,
-    // a deselect removes every entry equal to its item.
+    // a deselect removes every entry equal to its item (or, where the items no longer show it,
+    // every entry of that item).
     void apply_selection_changes(std::vector<SelectedEntry>& entries,
                                  std::span<const SelectionChange> changes) const;
     // Whether one of `entries` names an item equal to `item`, compared as the checks compare.
@@ -164,15 +171,15 @@ struct SearchableListAdapter : UnsectionedRows {
     }
 
   private:
-    const kui::SharedString* item_text(const IndexPath& position) const;
+    const kui::SharedString* item_text(std::size_t item) const;
     // What a row shows for item `item`: the row element, else the title element, else its text.
     kui::AnyElement row_content(std::size_t item, kui::Window& window, kui::App& app) const;
     bool item_holds(std::size_t item, std::string_view lowered_query) const;
     // Whether a selected entry names an item equal to `item`: of its value where the items have
     // values, else of its text.
     bool entry_names(const SelectedEntry& entry, std::size_t item) const;
-    // The item a selected entry names: the one at its position while that still shows its
-    // text, else the first item of its text.
+    // The item a selected entry names: its own while that still shows its text, else the first
+    // item of its text.
     std::optional<std::size_t> entry_item(const SelectedEntry& entry) const;
     // The sections as shown: the set ones, or one of every item.
     std::vector<ItemSection> section_runs() const;

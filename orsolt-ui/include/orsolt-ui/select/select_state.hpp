@@ -88,7 +88,7 @@ class SelectState {
     // Makes the select searchable with a search its owner runs: each query is handed to
     // `search` after the current update, and the owner narrows the items it sets.
     void set_owner_search(OwnerSearch search, kui::Context<SelectState>& cx);
-    // Shows the items in sections under their headers; positions stay the items' places. The
+    // Shows the items in sections under their headers; the choice made stays its item. The
     // highlight follows the rule of `set_items`.
     void set_sections(std::vector<ItemSection> sections, kui::Context<SelectState>& cx);
     // Focus left the trigger, the list or its search field.
@@ -129,7 +129,6 @@ class SelectState {
     explicit SelectState(kui::Entity<SelectList> popup_list) : list(std::move(popup_list)) {}
     void set_open(bool now_open, kui::Context<SelectState>& cx);
     void sync_disabled(bool now_disabled, kui::Window& window, kui::Context<SelectState>& cx);
-    std::optional<IndexPath> committed_position() const;
     // The committed choice becomes the item at `row` (none past the items), check mark included.
     void keep_committed(std::optional<std::size_t> row, kui::Context<SelectState>& cx);
     void highlight_replaced_rows(kui::Context<SelectState>& cx);
