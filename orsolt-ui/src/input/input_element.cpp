@@ -102,10 +102,10 @@ void with_motion_listeners(kui::Div& r, Weak weak) {
         s.collapse_to(s.text_len(), ScrollStep::wrapped, w, c);
     });
     listen<input::MoveToPreviousWord>(r, weak, [](auto&, InputState& s, W& w, C& c) {
-        s.collapse_to(s.previous_word_start(), ScrollStep::backward, w, c);
+        s.collapse_to(s.previous_word_start(), ScrollStep::wrapped, w, c);
     });
     listen<input::MoveToNextWord>(r, weak, [](auto&, InputState& s, W& w, C& c) {
-        s.collapse_to(s.next_word_end(), ScrollStep::forward, w, c);
+        s.collapse_to(s.next_word_end(), ScrollStep::wrapped, w, c);
     });
 }
 

@@ -343,6 +343,34 @@ TEST(CaretScroll, AStepSidewaysOnARowAtTheEdgeDoesNotScroll) {
     }
 }
 
+// A word step has no way up or down: one that carries the caret past the bottom or top edge of
+// a tall editor brings its row just into sight, without the band of rows of a move down or up.
+TEST(CaretScroll, AWordStepPastAnEdgeBringsItsRowJustIntoSight) {
+    InputWindow w;
+    open_editor(w, 30);
+    const float h = w.s().last_layout->line_height;
+    const float view_h = w.s().last_layout->bounds.size.height;
+    const std::size_t last_whole_row = static_cast<std::size_t>(view_h / h) - 1;
+    w.update([&](InputState& s, kui::Window& win, Ctx& cx) {
+        s.collapse_to(s.line_end(last_whole_row), ScrollStep::wrapped, win, cx);
+    });
+    ASSERT_EQ(w.s().scroll_offset.y, 0.f);
+    (void)w.key("ctrl-right");
+    w.draw();
+    ASSERT_EQ(w.s().line_of(w.s().cursor()), last_whole_row + 1);
+    EXPECT_NEAR(caret_row_top(w) + h, view_h, 0.5f) << "the row's bottom on the bottom edge";
+
+    w.update([&](InputState& s, kui::Window& win, Ctx& cx) {
+        s.update_scroll_offset(kui::Point{0, -40 * h}, cx);
+        s.collapse_to(s.line_start(40), ScrollStep::wrapped, win, cx);
+    });
+    ASSERT_NEAR(w.s().scroll_offset.y, -40 * h, 0.5f);
+    (void)w.key("ctrl-left");
+    w.draw();
+    ASSERT_EQ(w.s().line_of(w.s().cursor()), 39u);
+    EXPECT_NEAR(caret_row_top(w), 0.f, 0.5f) << "the row's top on the top edge";
+}
+
 // A caret stepped back past the left edge of a scrolled field is kept the margin inside it, so
 // what lies just before it shows.
 TEST(CaretScroll, StepsBackPastTheLeftEdgeKeepTheCaretShortOfIt) {
