@@ -168,6 +168,9 @@ void InputState::on_move_right(kui::Window& window, kui::Context<InputState>& cx
 
 void InputState::move_vertically(std::ptrdiff_t rows, kui::Window& window,
                                  kui::Context<InputState>& cx) {
+    // Rows are what was drawn: before the first paint there are none to move between.
+    if (!last_layout)
+        return;
     // A run of vertical moves keeps aiming at the x where it began, through short rows too.
     if (!preferred_position || preferred_position->offset != cursor())
         update_cursor_context();

@@ -88,6 +88,22 @@ TEST(CursorMotion, PageDownAndPageUpMoveByTheRowsInView) {
     EXPECT_EQ(w.s().line_of(w.s().cursor()), w.s().line_count() - 1) << "stops on the last row";
 }
 
+// Up and Down move between the rows drawn last: with none drawn yet the cursor stays, while a
+// selection still collapses onto its end.
+TEST(CursorMotion, UpAndDownBeforeAnyRowIsDrawnLeaveTheCursor) {
+    InputWindow w;
+    open_area(w, "abcd\nefgh\nij", {2, 2});
+    // Within one update: the paint after it lays the text out again.
+    w.update([](InputState& s, kui::Window& win, Ctx& cx) {
+        s.last_layout.reset();
+        s.on_move_down(win, cx);
+        EXPECT_EQ(s.selected_range, (ByteRange{2, 2}));
+        s.selected_range = {1, 3};
+        s.on_move_up(win, cx);
+        EXPECT_EQ(s.selected_range, (ByteRange{1, 1}));
+    });
+}
+
 TEST(CursorMotion, ShiftDownSelectsAcrossTheLineBreakIntoTheNextRow) {
     InputWindow w;
     open_area(w, "abcd\nefgh\nij", {2, 2});
