@@ -41,8 +41,8 @@ void InputState::collapse_to(std::size_t offset, ScrollStep step, kui::Window&,
                              kui::Context<InputState>& cx) {
     at_line_end = false;
     offset = std::min(offset, text_.len());
+    // The direction stays: a later select-all goes on from the end the selection went on from.
     selected_range = {offset, offset};
-    selection_reversed = false;
     scroll_to(offset, step, cx);
     blink_cursor.pause(cx);
     update_cursor_context();

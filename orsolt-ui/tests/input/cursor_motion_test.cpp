@@ -136,6 +136,21 @@ TEST(CursorMotion, SelectAllKeepsTheSelectionsDirectionAndItsWord) {
     EXPECT_EQ(w.s().selected_range, (ByteRange{0, 7})) << "the word stays selected";
 }
 
+// A cursor move keeps the direction too: after Shift-Left, Left and select-all, Shift-Right
+// still moves the start.
+TEST(CursorMotion, ACursorMoveKeepsTheSelectionsDirection) {
+    InputWindow w;
+    w.open([](InputState s) { return std::move(s).default_value("one two three"); });
+    w.focus();
+    w.update([](InputState& s, kui::Window&, Ctx&) { s.selected_range = {5, 5}; });
+    (void)w.key("shift-left");
+    (void)w.key("left");
+    ASSERT_EQ(w.s().selected_range, (ByteRange{4, 4}));
+    EXPECT_TRUE(w.key("secondary-a"));
+    (void)w.key("shift-right");
+    EXPECT_EQ(w.s().selected_range, (ByteRange{1, 13}));
+}
+
 TEST(CursorMotion, LineDeletionsTakeTheRestOfTheLineOrJoinLinesAtItsEdge) {
     struct Case {
         const char* what;
