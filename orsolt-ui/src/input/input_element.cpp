@@ -113,17 +113,18 @@ void with_selection_listeners(kui::Div& r, Weak weak, bool multi_line) {
     using W = kui::Window;
     using C = kui::Context<InputState>;
     listen<input::SelectToStart>(r, weak,
-                                 [](auto&, InputState& s, W&, C& c) { s.select_to(0, c); });
+                                 [](auto&, InputState& s, W&, C& c) { s.select_with_keys(0, c); });
     listen<input::SelectToEnd>(
-        r, weak, [](auto&, InputState& s, W&, C& c) { s.select_to(s.text_len(), c); });
+        r, weak, [](auto&, InputState& s, W&, C& c) { s.select_with_keys(s.text_len(), c); });
     listen<input::SelectToStartOfLine>(
-        r, weak, [](auto&, InputState& s, W&, C& c) { s.select_to(s.start_of_line(), c); });
+        r, weak, [](auto&, InputState& s, W&, C& c) { s.select_with_keys(s.start_of_line(), c); });
     listen<input::SelectToEndOfLine>(
-        r, weak, [](auto&, InputState& s, W&, C& c) { s.select_to(s.end_of_line(), c); });
-    listen<input::SelectToPreviousWordStart>(
-        r, weak, [](auto&, InputState& s, W&, C& c) { s.select_to(s.previous_word_start(), c); });
+        r, weak, [](auto&, InputState& s, W&, C& c) { s.select_with_keys(s.end_of_line(), c); });
+    listen<input::SelectToPreviousWordStart>(r, weak, [](auto&, InputState& s, W&, C& c) {
+        s.select_with_keys(s.previous_word_start(), c);
+    });
     listen<input::SelectToNextWordEnd>(
-        r, weak, [](auto&, InputState& s, W&, C& c) { s.select_to(s.next_word_end(), c); });
+        r, weak, [](auto&, InputState& s, W&, C& c) { s.select_with_keys(s.next_word_end(), c); });
     listen<input::SelectAll>(r, weak, [](auto&, InputState& s, W&, C& c) { s.select_all(c); });
     // A single-line input leaves up and down to the list or menu around it.
     if (multi_line) {
