@@ -303,16 +303,22 @@ kui::Div Input::render(kui::Window& window, kui::App& app) && {
         row.h(*height_);
     if (min_w_)
         row.min_w(*min_w_);
-    // A disabled field shows it: its own fill and dimmed text, whatever its focus.
+    // A disabled field shows it by its own fill, whatever its focus; the text keeps the colour
+    // of the views around it, dimmed by the text element while disabled.
     design::ControlColors colors =
         design::design_control_colors("input", state.disabled ? "disabled" : "normal");
     if (appearance_) {
         row.bg(code_editor_fill(state, app).value_or(colors.background))
-            .text_color(colors.foreground)
             .rounded(kui::px(Theme::global(app).radius));
     }
-    if (with_border)
+    if (with_border) {
         row.border(kui::rems(design::design_geometry("border"))).border_color(colors.border);
+        if (Theme::global(app).small_shadow)
+            row.shadow({kui::BoxShadow{.color = kui::Hsla{0, 0, 0, 0.05f},
+                                       .offset = {0, 1},
+                                       .blur_radius = 2,
+                                       .spread_radius = 0}});
+    }
     // The pointer over an enabled field darkens its border, unless the owner gave it a border
     // colour of its own (an error's red) or the focus border already shows.
     if (with_border && !state.disabled && !(focused && focus_bordered_) &&
