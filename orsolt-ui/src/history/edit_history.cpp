@@ -8,25 +8,17 @@ namespace orsolt::ui {
 
 namespace {
 
-// Moves the newest entry of `from` and every later-found entry of its version into a list, in
-// the order they leave the stack, and appends that list to `to`.
+// Moves the newest entry of `from`, and every entry below it of the same version up to the first
+// of another version, into a list in the order they leave the stack, and appends that list to
+// `to`. An entry of that version lying below another version's (an edit made within the interval
+// of an undone one) is a group of its own.
 std::optional<std::vector<EditChange>> pop_group(std::vector<EditChange>& from,
                                                  std::vector<EditChange>& to) {
     if (from.empty())
         return std::nullopt;
     std::vector<EditChange> group;
-    std::uint64_t version = from.back().version;
-    group.push_back(std::move(from.back()));
-    from.pop_back();
-    // Versions only grow, but a stack may still hold an entry of the popped version below an
-    // entry of another one; popping goes on from the top while any such entry is left.
-    auto holds_version = [&] {
-        for (const EditChange& c : from)
-            if (c.version == version)
-                return true;
-        return false;
-    };
-    while (!from.empty() && holds_version()) {
+    const std::uint64_t version = from.back().version;
+    while (!from.empty() && from.back().version == version) {
         group.push_back(std::move(from.back()));
         from.pop_back();
     }

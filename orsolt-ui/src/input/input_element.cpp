@@ -99,10 +99,10 @@ void with_motion_listeners(kui::Div& r, Weak weak) {
         s.collapse_to(s.text_len(), ScrollStep::wrapped, w, c);
     });
     listen<input::MoveToPreviousWord>(r, weak, [](auto&, InputState& s, W& w, C& c) {
-        s.collapse_to(s.previous_word_start(), ScrollStep::backward, w, c);
+        s.collapse_to(s.previous_word_start(), ScrollStep::wrapped, w, c);
     });
     listen<input::MoveToNextWord>(r, weak, [](auto&, InputState& s, W& w, C& c) {
-        s.collapse_to(s.next_word_end(), ScrollStep::forward, w, c);
+        s.collapse_to(s.next_word_end(), ScrollStep::wrapped, w, c);
     });
 }
 
@@ -110,17 +110,18 @@ void with_selection_listeners(kui::Div& r, Weak weak, bool multi_line) {
     using W = kui::Window;
     using C = kui::Context<InputState>;
     listen<input::SelectToStart>(r, weak,
-                                 [](auto&, InputState& s, W&, C& c) { s.select_to(0, c); });
+                                 [](auto&, InputState& s, W&, C& c) { s.select_with_keys(0, c); });
     listen<input::SelectToEnd>(
-        r, weak, [](auto&, InputState& s, W&, C& c) { s.select_to(s.text_len(), c); });
+        r, weak, [](auto&, InputState& s, W&, C& c) { s.select_with_keys(s.text_len(), c); });
     listen<input::SelectToStartOfLine>(
-        r, weak, [](auto&, InputState& s, W&, C& c) { s.select_to(s.start_of_line(), c); });
+        r, weak, [](auto&, InputState& s, W&, C& c) { s.select_with_keys(s.start_of_line(), c); });
     listen<input::SelectToEndOfLine>(
-        r, weak, [](auto&, InputState& s, W&, C& c) { s.select_to(s.end_of_line(), c); });
-    listen<input::SelectToPreviousWordStart>(
-        r, weak, [](auto&, InputState& s, W&, C& c) { s.select_to(s.previous_word_start(), c); });
+        r, weak, [](auto&, InputState& s, W&, C& c) { s.select_with_keys(s.end_of_line(), c); });
+    listen<input::SelectToPreviousWordStart>(r, weak, [](auto&, InputState& s, W&, C& c) {
+        s.select_with_keys(s.previous_word_start(), c);
+    });
     listen<input::SelectToNextWordEnd>(
-        r, weak, [](auto&, InputState& s, W&, C& c) { s.select_to(s.next_word_end(), c); });
+        r, weak, [](auto&, InputState& s, W&, C& c) { s.select_with_keys(s.next_word_end(), c); });
     listen<input::SelectAll>(r, weak, [](auto&, InputState& s, W&, C& c) { s.select_all(c); });
     // A single-line input leaves up and down to the list or menu around it.
     if (multi_line) {
@@ -299,16 +300,22 @@ kui::Div Input::render(kui::Window& window, kui::App& app) && {
         row.h(*height_);
     if (min_w_)
         row.min_w(*min_w_);
-    // A disabled field shows it: its own fill and dimmed text, whatever its focus.
+    // A disabled field shows it by its own fill, whatever its focus; the text keeps the colour
+    // of the views around it, dimmed by the text element while disabled.
     design::ControlColors colors =
         design::design_control_colors("input", state.disabled ? "disabled" : "normal");
     if (appearance_) {
         row.bg(code_editor_fill(state, app).value_or(colors.background))
-            .text_color(colors.foreground)
             .rounded(kui::px(Theme::global(app).radius));
     }
-    if (with_border)
+    if (with_border) {
         row.border(kui::rems(design::design_geometry("border"))).border_color(colors.border);
+        if (Theme::global(app).small_shadow)
+            row.shadow({kui::BoxShadow{.color = kui::Hsla{0, 0, 0, 0.05f},
+                                       .offset = {0, 1},
+                                       .blur_radius = 2,
+                                       .spread_radius = 0}});
+    }
     // The pointer over an enabled field darkens its border, unless the owner gave it a border
     // colour of its own (an error's red) or the focus border already shows.
     if (with_border && !state.disabled && !(focused && focus_bordered_) &&

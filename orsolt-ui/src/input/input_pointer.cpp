@@ -105,7 +105,6 @@ void InputState::on_drag_move(kui::Point position, kui::Window& window,
         return;
     drag_position = position;
     select_to(index_for_mouse_position(position), cx);
-    scroll_to(cursor(), ScrollStep::wrapped, cx);
     // Only text that scrolls vertically scrolls by itself; the zones lie at the input's own top
     // and bottom edges, the text's bounds grown by the paddings around it.
     if (is_multi_line() && last_layout) {
@@ -114,6 +113,10 @@ void InputState::on_drag_move(kui::Point position, kui::Window& window,
             auto_scroll.state, auto_scroll.task, cx, position.y, text.origin.y - text_paddings.top,
             text_paddings.top + text.size.height + text_paddings.bottom, window.rem_size());
     }
+    // Past the top or bottom edge the view moves only by itself: a drag below the rows selects
+    // to the text's end, which is no place to jump the view to.
+    if (auto_scroll.state->active != 1)
+        scroll_to(cursor(), ScrollStep::wrapped, cx);
 }
 
 bool InputState::auto_scroll_tick(float speed, kui::Context<InputState>& cx) {

@@ -37,12 +37,36 @@ void InputState::select_to(std::size_t offset, kui::Context<InputState>& cx) {
     cx.notify();
 }
 
+void InputState::select_with_keys(std::size_t offset, kui::Context<InputState>& cx) {
+    const ByteRange before = selected_range;
+    select_to(offset, cx);
+    // Selecting everything shows the text where it is; a drag that scrolls by itself owns the
+    // view.
+    const bool all_selected = !text_empty() && selected_range.length() == text_len();
+    if (selected_range == before || all_selected || !is_multi_line() || !last_layout ||
+        last_layout->line_height <= 0 || auto_scroll.state->active == 1)
+        return;
+    const kui::Pixels h = last_layout->line_height;
+    const kui::Pixels view_h = last_layout->bounds.size.height;
+    const kui::Pixels top =
+        static_cast<float>(display_row_of_offset(cursor())) * h + scroll_offset.y;
+    // An end further than a row past the view's edge was a jump (to the text's start or end),
+    // which the view does not chase.
+    if (top + h < -h || top > view_h + h)
+        return;
+    const kui::Pixels margin = caret_margin_y(*this, h, view_h);
+    if (top + margin > view_h)
+        update_scroll_offset(kui::Point{scroll_offset.x, scroll_offset.y - h}, cx);
+    else if (top + h - margin < 0)
+        update_scroll_offset(kui::Point{scroll_offset.x, std::min(scroll_offset.y + h, 0.f)}, cx);
+}
+
 void InputState::collapse_to(std::size_t offset, ScrollStep step, kui::Window&,
                              kui::Context<InputState>& cx) {
     at_line_end = false;
     offset = std::min(offset, text_.len());
+    // The direction stays: a later select-all goes on from the end the selection went on from.
     selected_range = {offset, offset};
-    selection_reversed = false;
     scroll_to(offset, step, cx);
     blink_cursor.pause(cx);
     update_cursor_context();
@@ -132,11 +156,11 @@ void InputState::reset_scroll(kui::Context<InputState>& cx) {
 }
 
 void InputState::on_select_right(kui::Window&, kui::Context<InputState>& cx) {
-    select_to(next_boundary(cursor()), cx);
+    select_with_keys(next_boundary(cursor()), cx);
 }
 
 void InputState::on_select_left(kui::Window&, kui::Context<InputState>& cx) {
-    select_to(previous_boundary(cursor()), cx);
+    select_with_keys(previous_boundary(cursor()), cx);
 }
 
 void InputState::on_select_up(kui::Window&, kui::Context<InputState>& cx) {
@@ -144,14 +168,14 @@ void InputState::on_select_up(kui::Window&, kui::Context<InputState>& cx) {
         return;
     // Across the line break (or a wrapped row's edge) and one character into the row above.
     std::size_t start = start_of_line();
-    select_to(previous_boundary(start > 0 ? start - 1 : 0), cx);
+    select_with_keys(previous_boundary(start > 0 ? start - 1 : 0), cx);
 }
 
 void InputState::on_select_down(kui::Window&, kui::Context<InputState>& cx) {
     if (!is_multi_line())
         return;
     // Across the line break and one character into the next row; the column is not kept.
-    select_to(next_boundary(std::min(end_of_line() + 1, text_.len())), cx);
+    select_with_keys(next_boundary(std::min(end_of_line() + 1, text_.len())), cx);
 }
 
 void InputState::on_move_left(kui::Window& window, kui::Context<InputState>& cx) {
@@ -168,6 +192,9 @@ void InputState::on_move_right(kui::Window& window, kui::Context<InputState>& cx
 
 void InputState::move_vertically(std::ptrdiff_t rows, kui::Window& window,
                                  kui::Context<InputState>& cx) {
+    // Rows are what was drawn: before the first paint there are none to move between.
+    if (!last_layout)
+        return;
     // A run of vertical moves keeps aiming at the x where it began, through short rows too.
     if (!preferred_position || preferred_position->offset != cursor())
         update_cursor_context();

@@ -391,10 +391,10 @@ std::size_t InputState::index_for_mouse_position(kui::Point position) const {
     float row = (position.y - l.text_origin.y) / l.line_height;
     if (row < 0)
         return l.lines.front().start;
+    // Below the laid-out rows lies the rest of the text, shown or scrolled out of the view.
     auto index = static_cast<std::size_t>(row);
     if (index >= l.lines.size())
-        return std::min(text_.len(),
-                        offset_of_shown_column(l.lines.back().start, l.lines.back().shape.len()));
+        return text_.len();
     const LaidOutLine& line = l.lines[index];
     std::size_t column = line.shape.index_for_x(position.x - l.text_origin.x);
     // Past the end of a soft-wrapped row the caret stays on that row, before its last character

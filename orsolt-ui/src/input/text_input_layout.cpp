@@ -663,7 +663,7 @@ void TextInputElement::lay_out(kui::Bounds bounds, kui::Window& window, kui::App
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const VisibleRow& row = rows[i];
         std::string_view text = state.rope().view(row.start, row.end, scratch);
-        kui::Hsla color = text_style_.color;
+        kui::Hsla color = state.disabled ? design::design_color("muted") : text_style_.color;
         if (show_placeholder) {
             text = placeholder_lines[i];
             color = theme.colors.values[theme_entry::muted_text];

@@ -94,15 +94,17 @@ TEST_F(History, RedoSurvivesANewEditAndReappliesOldestFirst) {
     EXPECT_FALSE(h.redo());
 }
 
-TEST_F(History, AnInterleavedGroupIsPoppedWhileAnyEntryBelowHasItsVersion) {
+TEST_F(History, AGroupEndsAtTheFirstEntryOfAnotherVersion) {
     h.undos = {typed(0, "a"), typed(1, "b"), typed(2, "c")};
     h.undos[0].version = 1;
     h.undos[1].version = 2;
     h.undos[2].version = 1;
     auto group = h.undo();
-    ASSERT_EQ(group->size(), 3u);
-    EXPECT_EQ((*group)[1].new_text, "b");
-    EXPECT_TRUE(h.undos.empty());
+    ASSERT_EQ(group->size(), 1u);
+    EXPECT_EQ((*group)[0].new_text, "c");
+    EXPECT_EQ(h.undos.size(), 2u);
+    EXPECT_EQ(h.undo()->front().new_text, "b");
+    EXPECT_EQ(h.undo()->front().new_text, "a");
 }
 
 // With the unique flag a change recorded again leaves one entry, the new one on top, also when

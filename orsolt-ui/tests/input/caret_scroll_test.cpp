@@ -343,6 +343,105 @@ TEST(CaretScroll, AStepSidewaysOnARowAtTheEdgeDoesNotScroll) {
     }
 }
 
+// A word step has no way up or down: one that carries the caret past the bottom or top edge of
+// a tall editor brings its row just into sight, without the band of rows of a move down or up.
+TEST(CaretScroll, AWordStepPastAnEdgeBringsItsRowJustIntoSight) {
+    InputWindow w;
+    open_editor(w, 30);
+    const float h = w.s().last_layout->line_height;
+    const float view_h = w.s().last_layout->bounds.size.height;
+    const std::size_t last_whole_row = static_cast<std::size_t>(view_h / h) - 1;
+    w.update([&](InputState& s, kui::Window& win, Ctx& cx) {
+        s.collapse_to(s.line_end(last_whole_row), ScrollStep::wrapped, win, cx);
+    });
+    ASSERT_EQ(w.s().scroll_offset.y, 0.f);
+    (void)w.key("ctrl-right");
+    w.draw();
+    ASSERT_EQ(w.s().line_of(w.s().cursor()), last_whole_row + 1);
+    EXPECT_NEAR(caret_row_top(w) + h, view_h, 0.5f) << "the row's bottom on the bottom edge";
+
+    w.update([&](InputState& s, kui::Window& win, Ctx& cx) {
+        s.update_scroll_offset(kui::Point{0, -40 * h}, cx);
+        s.collapse_to(s.line_start(40), ScrollStep::wrapped, win, cx);
+    });
+    ASSERT_NEAR(w.s().scroll_offset.y, -40 * h, 0.5f);
+    (void)w.key("ctrl-left");
+    w.draw();
+    ASSERT_EQ(w.s().line_of(w.s().cursor()), 39u);
+    EXPECT_NEAR(caret_row_top(w), 0.f, 0.5f) << "the row's top on the top edge";
+}
+
+// Shift-Down and Shift-Up move the view a row at a time once the selection's moving end comes
+// into the band of rows at the bottom or top edge, so that it never leaves the view; an end
+// stepped to the row above the view brings that row in.
+TEST(CaretScroll, ShiftUpAndDownKeepTheSelectionsEndInSightARowAtATime) {
+    struct Case {
+        const char* name;
+        bool code_editor;
+        float rows;
+        float margin_rows;
+    };
+    const Case cases[] = {
+        {"code editor of 30 rows", true, 30, 3},
+        {"code editor of 10 rows", true, 10, 1},
+        {"plain multi-line input of 30 rows", false, 30, 3},
+    };
+    std::string text;
+    for (int i = 0; i < 200; ++i)
+        text += "line " + std::to_string(i) + "\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InputWindow w;
+        w.open(
+            [&](InputState s) {
+                if (c.code_editor)
+                    s = std::move(s).code_editor("lua");
+                else
+                    s.mode.multi_line = true;
+                return std::move(s).default_value(text);
+            },
+            [&](kui::Entity<InputState> s) {
+                return kui::into_any(kui::div().key_context("Host").child(
+                    Input(std::move(s))
+                        .style(kui::StyleRefinement()
+                                   .w(kui::px(300))
+                                   .h(kui::px(c.rows * 20))
+                                   .line_height(kui::px(20)))));
+            });
+        w.focus();
+        const float h = w.s().last_layout->line_height;
+        const float view_h = w.s().last_layout->bounds.size.height;
+        const auto step = [&](const char* key) {
+            const float before = w.s().scroll_offset.y;
+            (void)w.key(key);
+            w.draw();
+            return w.s().scroll_offset.y - before;
+        };
+        for (int i = 0; i < 40; ++i) {
+            const float moved = step("shift-down");
+            EXPECT_TRUE(moved == 0.f || std::abs(moved + h) < 0.5f) << moved;
+            EXPECT_LE(caret_row_top(w) + c.margin_rows * h, view_h + 0.5f) << "row " << i + 1;
+        }
+        ASSERT_EQ(w.s().line_of(w.s().cursor()), 40u);
+        EXPECT_LT(w.s().scroll_offset.y, 0.f);
+        for (int i = 0; i < 30; ++i) {
+            const float moved = step("shift-up");
+            EXPECT_TRUE(moved == 0.f || std::abs(moved - h) < 0.5f) << moved;
+            EXPECT_GE(caret_row_top(w) + h, c.margin_rows * h - 0.5f) << "row " << 39 - i;
+        }
+        EXPECT_EQ(w.s().selected_range.start, 0u) << "the anchor stays";
+
+        w.update([&](InputState& s, kui::Window& win, Ctx& cx) {
+            s.update_scroll_offset(kui::Point{0, -100 * h}, cx);
+            s.collapse_to(s.line_start(100) + 2, ScrollStep::wrapped, win, cx);
+        });
+        ASSERT_NEAR(caret_row_top(w), 0.f, 0.5f);
+        (void)step("shift-up");
+        ASSERT_EQ(w.s().line_of(w.s().cursor()), 99u);
+        EXPECT_NEAR(caret_row_top(w), 0.f, 0.5f) << "the row above the view comes in";
+    }
+}
+
 // A caret stepped back past the left edge of a scrolled field is kept the margin inside it, so
 // what lies just before it shows.
 TEST(CaretScroll, StepsBackPastTheLeftEdgeKeepTheCaretShortOfIt) {

@@ -88,6 +88,22 @@ TEST(CursorMotion, PageDownAndPageUpMoveByTheRowsInView) {
     EXPECT_EQ(w.s().line_of(w.s().cursor()), w.s().line_count() - 1) << "stops on the last row";
 }
 
+// Up and Down move between the rows drawn last: with none drawn yet the cursor stays, while a
+// selection still collapses onto its end.
+TEST(CursorMotion, UpAndDownBeforeAnyRowIsDrawnLeaveTheCursor) {
+    InputWindow w;
+    open_area(w, "abcd\nefgh\nij", {2, 2});
+    // Within one update: the paint after it lays the text out again.
+    w.update([](InputState& s, kui::Window& win, Ctx& cx) {
+        s.last_layout.reset();
+        s.on_move_down(win, cx);
+        EXPECT_EQ(s.selected_range, (ByteRange{2, 2}));
+        s.selected_range = {1, 3};
+        s.on_move_up(win, cx);
+        EXPECT_EQ(s.selected_range, (ByteRange{1, 1}));
+    });
+}
+
 TEST(CursorMotion, ShiftDownSelectsAcrossTheLineBreakIntoTheNextRow) {
     InputWindow w;
     open_area(w, "abcd\nefgh\nij", {2, 2});
@@ -118,6 +134,21 @@ TEST(CursorMotion, SelectAllKeepsTheSelectionsDirectionAndItsWord) {
     for (int i = 0; i < 10; ++i)
         (void)w.key("shift-left");
     EXPECT_EQ(w.s().selected_range, (ByteRange{0, 7})) << "the word stays selected";
+}
+
+// A cursor move keeps the direction too: after Shift-Left, Left and select-all, Shift-Right
+// still moves the start.
+TEST(CursorMotion, ACursorMoveKeepsTheSelectionsDirection) {
+    InputWindow w;
+    w.open([](InputState s) { return std::move(s).default_value("one two three"); });
+    w.focus();
+    w.update([](InputState& s, kui::Window&, Ctx&) { s.selected_range = {5, 5}; });
+    (void)w.key("shift-left");
+    (void)w.key("left");
+    ASSERT_EQ(w.s().selected_range, (ByteRange{4, 4}));
+    EXPECT_TRUE(w.key("secondary-a"));
+    (void)w.key("shift-right");
+    EXPECT_EQ(w.s().selected_range, (ByteRange{1, 13}));
 }
 
 TEST(CursorMotion, LineDeletionsTakeTheRestOfTheLineOrJoinLinesAtItsEdge) {

@@ -186,6 +186,26 @@ TEST(InputEditing, TypingQuicklyUndoesAsOneGroupAndAPauseSplitsGroups) {
     EXPECT_EQ(w.s().selected_range, (ByteRange{9, 9}));
 }
 
+// Undo does not move the time of the last change, so a letter typed just after two undos joins
+// the version of the undone one; it is still redone on its own.
+TEST(InputEditing, ALetterTypedAfterUndoingIsRedoneAlone) {
+    InputWindow w;
+    w.open();
+    w.focus();
+    w.type("a");
+    w.t.advance_clock(std::chrono::milliseconds(1500));
+    w.type("b");
+    w.key("ctrl-z");
+    w.key("ctrl-z");
+    ASSERT_EQ(w.s().text(), "");
+    w.t.advance_clock(std::chrono::milliseconds(500));
+    w.type("c");
+    w.key("ctrl-z");
+    ASSERT_EQ(w.s().text(), "");
+    w.key("ctrl-shift-z");
+    EXPECT_EQ(w.s().text(), "c");
+}
+
 TEST(InputEditing, AValueSetFromOutsideIsNotRecordedNorToldAsAChange) {
     InputWindow w;
     w.open();

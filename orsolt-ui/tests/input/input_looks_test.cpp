@@ -5,6 +5,7 @@
 #include "input/input_fixture.hpp"
 
 #include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/theme/theme.hpp"
 #include "ui-framework/scene.hpp"
 #include "ui-framework/text_element.hpp"
 #include "ui-framework/window.hpp"
@@ -13,6 +14,7 @@
 
 #include <cmath>
 #include <optional>
+#include <vector>
 
 namespace orsolt::ui {
 namespace {
@@ -124,6 +126,87 @@ TEST(InputLooks, ADisabledFieldMutesItsPrefix) {
         const bool muted = kui::to_rgba(unit->line.runs().front().color) ==
                            kui::to_rgba(design::design_color("muted"));
         EXPECT_EQ(muted, disabled);
+    }
+}
+
+// A field's text takes the text colour of the views around it, the muted colour while it is
+// disabled; the field's control colours give only its fill.
+TEST(InputLooks, AFieldsTextTakesTheColourAroundItAndTheMutedOneWhenDisabled) {
+    const kui::Hsla around = kui::hsla(0.6f, 0.8f, 0.6f, 1);
+    struct Case {
+        const char* name;
+        bool disabled;
+        kui::Hsla expected;
+    };
+    const Case cases[] = {
+        {"enabled", false, around},
+        {"disabled", true, design::design_color("muted")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InputWindow w;
+        w.open([](InputState s) { return std::move(s).default_value("lap"); },
+               [&](kui::Entity<InputState> s) {
+                   return kui::into_any(
+                       kui::div()
+                           .p(kui::px(looks_field_left))
+                           .text_color(around)
+                           .child(Input(std::move(s))
+                                      .disabled(c.disabled)
+                                      .style(kui::StyleRefinement().w(kui::px(300)))));
+               });
+        const kui::TextPrimitive* text = nullptr;
+        for (const kui::TextPrimitive* line : w.window().scene().all<kui::TextPrimitive>())
+            if (line->line.text() == "lap")
+                text = line;
+        ASSERT_NE(text, nullptr);
+        ASSERT_FALSE(text->line.runs().empty());
+        EXPECT_EQ(kui::to_rgba(text->line.runs().front().color), kui::to_rgba(c.expected));
+    }
+}
+
+// With the theme's shadow switch on, a bordered field casts the small shadow under its border;
+// one without its looks or its border casts none, nor does any field with the switch off.
+TEST(InputLooks, TheThemesShadowSwitchGivesABorderedFieldTheSmallShadow) {
+    struct Case {
+        const char* name;
+        bool switch_on;
+        bool appearance;
+        bool bordered;
+        bool shadow;
+    };
+    const Case cases[] = {
+        {"bordered, switch on", true, true, true, true},
+        {"bordered, switch off", false, true, true, false},
+        {"without a border", true, true, false, false},
+        {"without its looks", true, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InputWindow w;
+        w.open([](InputState s) { return std::move(s).default_value("lap"); },
+               [&](kui::Entity<InputState> s) {
+                   return kui::into_any(
+                       kui::div()
+                           .p(kui::px(looks_field_left))
+                           .child(Input(std::move(s))
+                                      .appearance(c.appearance)
+                                      .bordered(c.bordered)
+                                      .style(kui::StyleRefinement().w(kui::px(300)))));
+               });
+        // The kit's theme is installed as the window opens; the field is drawn again after.
+        Theme::global_mut(w.app).small_shadow = c.switch_on;
+        w.update([](InputState&, kui::Window&, kui::Context<InputState>& cx) { cx.notify(); });
+        std::vector<const kui::ShadowPrimitive*> shadows;
+        for (const kui::ShadowPrimitive* s : w.window().scene().all<kui::ShadowPrimitive>())
+            if (std::abs(s->bounds.size.width - 300) < 0.5F)
+                shadows.push_back(s);
+        ASSERT_EQ(shadows.size(), c.shadow ? 1u : 0u);
+        if (c.shadow)
+            EXPECT_EQ(shadows.front()->shadow, (kui::BoxShadow{.color = kui::Hsla{0, 0, 0, 0.05f},
+                                                               .offset = {0, 1},
+                                                               .blur_radius = 2,
+                                                               .spread_radius = 0}));
     }
 }
 

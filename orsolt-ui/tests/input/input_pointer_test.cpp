@@ -425,6 +425,34 @@ TEST(InputPointer, ADragHeldPastAnEdgeKeepsScrollingUntilItComesBackOrEnds) {
     EXPECT_FALSE(w.s().selecting);
 }
 
+// Below the last laid-out row lies the rest of the text: a drag there selects to its end at
+// once, and the view is left to scroll by itself rather than jump there.
+TEST(InputPointer, ADragBelowATextAreaSelectsToTheTextsEndAndLeavesTheView) {
+    std::string text;
+    for (int i = 0; i < 60; ++i)
+        text += "sector " + std::to_string(i) + "\n";
+    InputWindow w;
+    w.open([&](InputState s) { return std::move(s).multi_line(5, 5, 5).default_value(text); });
+    w.focus();
+    const kui::Bounds box = w.s().last_layout->bounds;
+    const float x = box.origin.x + 20;
+    (void)w.app.update_window(w.handle, [&](kui::Window& win, kui::App&) {
+        kui::MouseDownEvent down;
+        down.position = {x, box.origin.y + 4};
+        win.dispatch_mouse_down(down);
+    });
+    const std::size_t anchor = w.s().cursor();
+    (void)w.app.update_window(w.handle, [&](kui::Window& win, kui::App&) {
+        kui::MouseMoveEvent move;
+        move.position = {x, box.origin.y + box.size.height + 40};
+        move.pressed_button = MouseButton::left;
+        win.dispatch_mouse_move(move);
+    });
+    w.draw();
+    EXPECT_EQ(w.s().selected_range, (ByteRange{anchor, text.size()}));
+    EXPECT_EQ(w.s().scroll_offset.y, 0.f);
+}
+
 // The edge zones lie at the input's own top and bottom edges: a text area with vertical padding
 // scrolls by itself while the pointer is within 16 px of the padded box's edge, also over the
 // padding, and not over the first or last line of text further in.

@@ -514,7 +514,8 @@ double brightest_on_row(const kui::FrameImage& f, int y, int from_x, int to_x) {
     return most;
 }
 
-// A disabled field is drawn in its own fill with dimmed text, an enabled one in the input fill.
+// A disabled field is drawn in its own fill with dimmed text, an enabled one in the input fill
+// with the text colour around it (the foreground, as the kit's root sets it).
 TEST(TextInputPaint, ADisabledInputShowsTheDisabledFillAndDimmedText) {
     struct Case {
         bool disabled;
@@ -529,6 +530,7 @@ TEST(TextInputPaint, ADisabledInputShowsTheDisabledFillAndDimmedText) {
                        kui::div()
                            .key_context("Host")
                            .p(kui::px(10))
+                           .text_color(design::design_color("foreground"))
                            .child(Input(std::move(s))
                                       .disabled(c.disabled)
                                       .style(kui::StyleRefinement().w(kui::px(300)))));

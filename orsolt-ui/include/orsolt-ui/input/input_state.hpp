@@ -374,6 +374,9 @@ class InputState {
 
     // ---- selection and cursor ----
     void select_to(std::size_t offset, kui::Context<InputState>& cx);
+    // A selection step of the keys: `select_to`, then the view follows the selection's moving
+    // end one row at a time while it lies in the band of rows at the top or bottom edge.
+    void select_with_keys(std::size_t offset, kui::Context<InputState>& cx);
     void collapse_to(std::size_t offset, ScrollStep step, kui::Window& window,
                      kui::Context<InputState>& cx);
     void select_all(kui::Context<InputState>& cx);
