@@ -145,7 +145,11 @@ std::expected<std::pair<std::uint64_t, PlannedSelection>, ApplicationError> read
     std::set<Uuid> ids;
     for (const Json& published_entry : published["selected"]) {
         // Each published lap reads as a selection entry does; a malformed one is refused with
-        // the reader's own words.
+        // the reader's own words. The selection always publishes each lap's kind, so one without
+        // it is refused here, where a recorded change reads it as a recorded lap.
+        if (published_entry.is_object() && !published_entry.contains("kind"))
+            return std::unexpected(
+                ApplicationError::make(ErrorCode::invalid_arguments, "missing field `kind`"));
         auto entry = application::decode_operation_arguments<application::Record<edits::Entry>>(
             Json(published_entry));
         if (!entry)

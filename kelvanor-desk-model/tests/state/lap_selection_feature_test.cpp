@@ -301,28 +301,25 @@ TEST(LapSelectionFeatures, ChangesArePlannedOnlyBesideALayableWorkspace) {
     EXPECT_EQ(plan->workspace_revision, std::optional<std::uint64_t>{4});
 }
 
-// A selection change is read back by its record: a selected lap needs every member, its kind
-// among them.
+// A selection change is read back by its record: a selected lap needs every member but its kind.
 TEST(LapSelectionPlan, ARecordedSelectionIsReadByItsRecord) {
-    const Json entry{{"source", source},
-                     {"id", id(1)},
-                     {"color_index", 0},
-                     {"time_offset_seconds", 0.25},
-                     {"distance_offset_meters", 0.0}};
-    for (const char* missing : {"kind", "color_index"}) {
-        SCOPED_TRACE(missing);
-        Json lap = entry;
-        lap["kind"] = "recorded_or_live_lap";
-        lap.erase(missing);
-        Json state{{"entries", Json::array({lap, published_lap(2, 1)})},
-                   {"reference", id(1)},
-                   {"highlighted", id(1)}};
-        auto refused =
-            plan_selection_recovery(published(), Json{{"before", state}, {"after", state}});
-        ASSERT_FALSE(refused.has_value());
-        EXPECT_EQ(refused.error().code, ErrorCode::invalid_arguments);
-        EXPECT_EQ(refused.error().message, "missing field `" + std::string(missing) + "`");
-    }
+    Json entry{{"source", source},
+               {"id", id(1)},
+               {"color_index", 0},
+               {"time_offset_seconds", 0.25},
+               {"distance_offset_meters", 0.0}};
+    Json state{{"entries", Json::array({entry, published_lap(2, 1)})},
+               {"reference", id(1)},
+               {"highlighted", id(1)}};
+    auto read = plan_selection_recovery(published(), Json{{"before", state}, {"after", state}});
+    ASSERT_TRUE(read.has_value()) << read.error().message;
+    EXPECT_FALSE(read->after.entries[0].optimal) << "a lap of no kind is a recorded one";
+    entry.erase("color_index");
+    state["entries"][0] = entry;
+    auto refused = plan_selection_recovery(published(), Json{{"before", state}, {"after", state}});
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().code, ErrorCode::invalid_arguments);
+    EXPECT_EQ(refused.error().message, "missing field `color_index`");
 }
 
 // An undo or redo replays its record only while the selection, its highlighted lap included,

@@ -77,7 +77,7 @@ const RecordSpec<Entry>& Entry::spec() {
              "source", {.description = "the loaded source the lap belongs to"}),
          field<&Entry::id, kinds::UuidText>("id", {.description = "the lap"}),
          field<&Entry::kind, UnitEnum<workspace_document::LapKind>>(
-             "kind", {.description = "what the lap is"}),
+             "kind", {.defaulted = true, .description = "what the lap is"}),
          field<&Entry::color_index, kinds::Usize>("color_index",
                                                   {.description = "the lap's colour slot"}),
          field<&Entry::time_offset_seconds, kinds::F64>(

@@ -54,14 +54,11 @@ const std::vector<RecordCase>& coordinates_cases() {
 const std::vector<RecordCase>& selection_edit_cases() {
     static const std::vector<RecordCase> cases = {
         reads(
-            R"({"before":{"entries":[]},"after":{"entries":[{"id":$1,"kind":"recorded_or_live_lap","color_index":2,"time_offset_seconds":0,"distance_offset_meters":1.5}],"reference":$1}})",
+            R"({"before":{"entries":[]},"after":{"entries":[{"id":$1,"color_index":2,"time_offset_seconds":0,"distance_offset_meters":1.5}],"reference":$1}})",
             R"({"before":{"entries":[],"reference":null,"highlighted":null,"fullscreen":null},"after":{"entries":[{"source":null,"id":$1,"kind":"recorded_or_live_lap","color_index":2,"time_offset_seconds":0.0,"distance_offset_meters":1.5}],"reference":$1,"highlighted":null,"fullscreen":null}})"),
         fails(
-            R"({"before":{"entries":[]},"after":{"entries":[{"id":$1,"kind":"recorded_or_live_lap","color_index":2,"time_offset_seconds":0}]}})",
+            R"({"before":{"entries":[]},"after":{"entries":[{"id":$1,"color_index":2,"time_offset_seconds":0}]}})",
             "missing field `distance_offset_meters`"),
-        fails(
-            R"({"before":{"entries":[]},"after":{"entries":[{"id":$1,"color_index":2,"time_offset_seconds":0,"distance_offset_meters":1.5}]}})",
-            "missing field `kind`"),
     };
     return cases;
 }
