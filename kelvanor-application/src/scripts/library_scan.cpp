@@ -35,6 +35,7 @@ std::expected<void, ApplicationError> scan_file(ScanState& state, const fs::path
         entry.source = std::make_shared<const std::vector<std::uint8_t>>(std::move(*bytes));
     } else {
         entry.source = bytes.error().message;
+        entry.read_failed = bytes.error().code != ErrorCode::limit_exceeded;
     }
     state.scan.scripts.push_back(std::move(entry));
     return {};

@@ -16,10 +16,13 @@ std::expected<LibraryFolderListing, std::string> list_script_library(
         return std::unexpected(scan.error().message);
     LibraryFolderListing listing;
     for (auto& script : scan->scripts) {
-        // A file that could not be read, one over the source limit and a stuck save of a
-        // missing file carry their message in place of the source: each keeps what was known.
+        // A file that could not be read is listed with its error; one over the source limit and
+        // a stuck save of a missing file are refused, keeping what was known of them.
         if (const auto* message = std::get_if<std::string>(&script.source)) {
-            listing.refused.push_back({script.path, *message});
+            if (script.read_failed)
+                listing.files.push_back({script.path, script.file, std::unexpected(*message)});
+            else
+                listing.refused.push_back({script.path, *message});
             continue;
         }
         const auto& bytes = *std::get<application::ScriptBytes>(script.source);

@@ -16,8 +16,8 @@ using telemetry::scripting::LibraryFileKind;
 bool is_under_folder(std::string_view file_name, std::string_view folder) {
     if (folder.empty())
         return true;
-    return file_name.size() > folder.size() && file_name.starts_with(folder) &&
-           file_name[folder.size()] == '/';
+    return file_name.starts_with(folder) &&
+           (file_name.size() == folder.size() || file_name[folder.size()] == '/');
 }
 
 // Module sources are compared by text, not by the shared handles.

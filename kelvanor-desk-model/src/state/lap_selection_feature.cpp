@@ -119,14 +119,17 @@ std::optional<Uuid> read_id(const Json& value) {
 }
 
 // What a refusal of the published selection says, in the words of the change reading it.
+// A reference change names one lap and keeps the selection, so laps sharing an identity do not
+// stop it; a selection change must tell every lap apart.
 struct PublishedWords {
     const char* incomplete;
     const char* too_many;
+    bool refuses_shared_ids;
 };
 constexpr PublishedWords selection_words{"Complete selection identities are required.",
-                                         selection_limit_message};
+                                         selection_limit_message, true};
 constexpr PublishedWords reference_words{"Complete selected-lap identities are required.",
-                                         reference_change_limit_message};
+                                         reference_change_limit_message, false};
 
 // The published selection as a planned one; its revision beside it.
 std::expected<std::pair<std::uint64_t, PlannedSelection>, ApplicationError> read_published(
@@ -154,7 +157,7 @@ std::expected<std::pair<std::uint64_t, PlannedSelection>, ApplicationError> read
             Json(published_entry));
         if (!entry)
             return std::unexpected(std::move(entry.error()));
-        if (!ids.insert(entry->id).second)
+        if (!ids.insert(entry->id).second && words.refuses_shared_ids)
             return std::unexpected(ApplicationError::make(
                 ErrorCode::unavailable,
                 "The native selection contains optimal laps with identical provenance "

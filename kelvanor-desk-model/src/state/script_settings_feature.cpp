@@ -369,9 +369,8 @@ application::FeatureDescriptor ScriptSettingsFeature::descriptor() const {
 application::Outcome ScriptSettingsFeature::read_published(std::string_view operation,
                                                            const Json& document,
                                                            const application::SnapshotRef& snapshot,
-                                                           Json arguments) const {
-    if (auto empty = decode<Empty>(std::move(arguments)); !empty)
-        return std::unexpected(std::move(empty.error()));
+                                                           Json) const {
+    // The reads take no arguments and look at none: only the changes decode theirs strictly.
     auto current = read_published_script_settings(document);
     if (!current)
         return std::unexpected(std::move(current.error()));

@@ -35,7 +35,8 @@ std::optional<SettingValue> read_entry(const Json& entry) {
             return std::nullopt;
         unit = entry["unit"].get<std::string>();
     }
-    return SettingValue::make(entry["value"].get<double>(), std::move(unit));
+    // A blank unit stays as given, so the unit check refuses it; only the set operation drops it.
+    return SettingValue{.value = entry["value"].get<double>(), .unit = std::move(unit)};
 }
 
 std::expected<ScriptSettings, std::string> read_settings_map(const Json& settings) {

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 
@@ -163,6 +165,56 @@ TEST(LibraryScan, UnreadableAndRefusedFilesKeepWhatWasKnown) {
               1)
         << "one entry per file";
     EXPECT_EQ(labels(second), (std::vector<std::string>{"Big", "Inside"}));
+}
+
+// A file the scan cannot read is listed with its read error in place of its source, whether the
+// library knew it before or not, while one over the source limit keeps what was known.
+TEST(LibraryScan, AFileThatCannotBeReadIsListedWithItsError) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "the superuser reads every file";
+    }
+    Library library;
+    library.write("known.luau", math_script("Known"));
+    library.write("big.luau", math_script("Big"));
+    const auto first = library.scan();
+    library.write("new.luau", math_script("New"));
+    library.write("big.luau", std::string(5 * 1024 * 1024, ' '));
+    for (const char* name : {"known.luau", "new.luau"})
+        fs::permissions(library.folder.path() / name, fs::perms::none);
+    const auto second = library.scan(first.scripts);
+    for (const char* name : {"known.luau", "new.luau"})
+        fs::permissions(library.folder.path() / name, fs::perms::owner_all);
+
+    for (const char* name : {"known.luau", "new.luau"}) {
+        const LibraryScript* script = entry(second, name);
+        ASSERT_NE(script, nullptr) << name;
+        EXPECT_TRUE(script->read_failed) << name;
+        EXPECT_TRUE(script->error && script->error->starts_with("cannot read file: ")) << name;
+        EXPECT_EQ(*script->source, "") << name;
+        EXPECT_EQ(script->meta, nullptr) << name;
+    }
+    const LibraryScript* big = entry(second, "big.luau");
+    ASSERT_NE(big, nullptr);
+    EXPECT_EQ(big->error, "Script exceeds the 4 MiB source limit.");
+    EXPECT_EQ(big->meta->name, "Big");
+    EXPECT_EQ(labels(second), (std::vector<std::string>{"Big"}));
+}
+
+// A file the listing could not inspect is reported under its own path; the library keeps it.
+TEST(LibraryScan, AFileReportedAsUnreadableUnderItsOwnPathIsKept) {
+    Library library;
+    library.write("lib/util.luau", "return { twice = function(x) return 2 * x end }");
+    library.write("main.luau", "local u = require('./lib/util')\n" + math_script("Main"));
+    const auto first = library.scan();
+    LibraryFolderListing listing;
+    listing.unreadable_folders = {"lib/util.luau"};
+    listing.files.push_back(
+        {"main.luau", {}, "local u = require('./lib/util')\n" + math_script("Main")});
+    const auto second = scan_listing(listing, first.scripts);
+
+    EXPECT_EQ(entry(second, "lib/util.luau"), entry(first, "lib/util.luau"));
+    EXPECT_EQ(entry(second, "main.luau"), entry(first, "main.luau"))
+        << "the kept module's source still resolves the script's require";
 }
 
 TEST(LibraryScripts, AModuleNameBeginsWithTheFourBytesLibSlash) {

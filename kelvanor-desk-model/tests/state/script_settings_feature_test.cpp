@@ -251,18 +251,18 @@ TEST(ScriptSettingsInspect, ReadersAreListedPerNameInScriptOrder) {
     EXPECT_EQ(view["readers"].size(), 1u);
 }
 
-TEST_F(ScriptSettingsFeatureTest, TheReadsTakeNoArgumentsAndRefuseAnyMember) {
+// The reads take no arguments and look at none, so a member given anyway changes nothing; only
+// the changes decode their arguments strictly.
+TEST_F(ScriptSettingsFeatureTest, TheReadsIgnoreAnyArgumentMember) {
     const ScriptSettingsFeature feature;
     const Json published = publish_script_settings(capture_script_settings(app));
     for (const char* operation : {"inspect", "export"}) {
-        EXPECT_TRUE(feature.read_published(operation, published, nullptr, Json::object()))
-            << operation;
-        auto refused =
+        const auto plain = feature.read_published(operation, published, nullptr, Json::object());
+        ASSERT_TRUE(plain) << operation;
+        const auto extra =
             feature.read_published(operation, published, nullptr, Json{{"bogus_member", 1}});
-        ASSERT_FALSE(refused.has_value()) << operation;
-        EXPECT_EQ(refused.error().code, ErrorCode::invalid_arguments) << operation;
-        EXPECT_EQ(refused.error().message, "unknown field `bogus_member`, there are no fields")
-            << operation;
+        ASSERT_TRUE(extra) << operation << ": " << extra.error().message;
+        EXPECT_EQ(*extra, *plain) << operation;
     }
 }
 

@@ -103,24 +103,31 @@ TEST(ScriptSettingsDocuments, ImportFormsAndTheirRefusals) {
               R"({"format":"kelvanor_script_settings","version":1,"settings":{}})");
 }
 
-// A unit made of white space alone, of any kind Unicode counts (a no-break space, an
-// ideographic one), is no unit and the setting reads; a unit with text keeps its spaces.
-TEST(ScriptSettingsDocuments, AUnitOfWhiteSpaceAloneIsNoUnit) {
-    // The units as JSON writes them.
-    const std::pair<const char*, std::optional<std::string>> units[] = {
-        {"", std::nullopt},
-        {R"( \t)", std::nullopt},
-        {R"(\u00a0)", std::nullopt},
-        {R"(\u3000\u2009)", std::nullopt},
-        {" kg ", " kg "},
+// An imported unit is read as written: one of white space alone, of any kind Unicode counts (a
+// no-break space, an ideographic one), is a unit the parser does not know; a unit with text
+// keeps its spaces.
+TEST(ScriptSettingsDocuments, AnImportedUnitOfWhiteSpaceAloneIsAnUnknownUnit) {
+    // The units as JSON writes them, and as the message quotes them.
+    const std::pair<const char*, const char*> blank[] = {
+        {"", ""},
+        {R"( \t)", " \t"},
+        {R"(\u00a0)", "\u00a0"},
+        {R"(\u3000\u2009)", "\u3000\u2009"},
     };
-    for (const auto& [unit, kept] : units) {
-        const std::string document =
-            std::string(R"({"mass":{"value":720,"unit":")") + unit + R"("}})";
-        const auto parsed = parse_script_settings_document(*telemetry::json::read_json(document));
-        ASSERT_TRUE(parsed) << document << ": " << parsed.error();
-        EXPECT_EQ(parsed->at("mass").unit, kept) << document;
+    const auto document = [](std::string_view unit) {
+        return std::string(R"({"mass":{"value":720,"unit":")") + std::string(unit) + R"("}})";
+    };
+    for (const auto& [unit, quoted] : blank) {
+        const auto parsed =
+            parse_script_settings_document(*telemetry::json::read_json(document(unit)));
+        ASSERT_FALSE(parsed) << document(unit);
+        EXPECT_TRUE(parsed.error().starts_with("Setting 'mass': unknown unit '" +
+                                               std::string(quoted) + "' (use a unit such as"))
+            << parsed.error();
     }
+    const auto kept = parse_script_settings_document(*telemetry::json::read_json(document(" kg ")));
+    ASSERT_TRUE(kept) << kept.error();
+    EXPECT_EQ(kept->at("mass").unit, " kg ");
 }
 
 struct ScriptSettingsStoreTest : ::testing::Test {

@@ -62,13 +62,12 @@ std::uint64_t selection_revision(const kui::App& app) {
     return revision ? revision->counter->load() : 0;
 }
 
+// The whole presentation must be as it was planned, not only the fields the change sets: a
+// colour chosen against offsets that have since moved is no longer the change that was asked.
 bool still_holds(const SelectedLapEntry& entry, const lp::Edit& edit) {
-    const lp::Patch& patch = edit.patch;
-    return (!patch.color_index || entry.color_index == edit.before.color_index) &&
-           (!patch.time_offset_seconds ||
-            entry.time_offset_seconds == edit.before.time_offset_seconds) &&
-           (!patch.distance_offset_meters ||
-            entry.distance_offset_meters == edit.before.distance_offset_meters);
+    return entry.color_index == edit.before.color_index &&
+           entry.time_offset_seconds == edit.before.time_offset_seconds &&
+           entry.distance_offset_meters == edit.before.distance_offset_meters;
 }
 
 constexpr const char* native_lap_moved_message =

@@ -502,7 +502,7 @@ kui::AnyElement sidebar(const SettingsViewRef& view, bool searching, kui::Window
     }
     auto side = kui::div();
     side.flex().flex_col().gap(kui::rems(0.5F)).w(kui::rems(13)).flex_shrink_0();
-    side.child(kit::Input(*view->search).cleanable(true).search_icon(true).render(window, app));
+    side.child(kit::Input(*view->search).render(window, app));
     side.child(std::move(list));
     return kui::into_any(std::move(side));
 }

@@ -23,6 +23,7 @@
 #include "kelvanor-desk/settings/page_events_entry.hpp"
 #include "kelvanor-desk/shortcuts/shortcut_overrides.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/icon/icon_name.hpp"
 #include "orsolt-ui/input/input_state.hpp"
 #include "settings/settings_window_fixture.hpp"
 #include "support/screenshot.hpp"
@@ -255,6 +256,24 @@ TEST(SettingsWindow, TheGlobalScriptSettingsAreAddedAndRemovedInTheirEditor) {
     ASSERT_TRUE(f.click_text("Remove"));
     EXPECT_TRUE(script_settings_snapshot(f.app)->empty());
     EXPECT_TRUE(f.shown("No script settings yet. Add one below."));
+}
+
+// The search field is a plain field: no search glyph beside it, and no clear button once text
+// is typed (Escape empties it).
+TEST(SettingsWindow, TheSearchFieldHasNeitherASearchIconNorAClearButton) {
+    SettingsWindowFixture f;
+    (void)f.open();
+    const auto icon_drawn = [&](orsolt::ui::IconName::Value icon) {
+        const auto svgs = f.window().scene().all<kui::SvgPrimitive>();
+        return std::ranges::any_of(svgs, [&](const kui::SvgPrimitive* svg) {
+            return svg->path == orsolt::ui::IconName::path(icon);
+        });
+    };
+    EXPECT_FALSE(icon_drawn(orsolt::ui::IconName::figma_search));
+    f.type("zoom");
+    ASSERT_TRUE(f.shown("Zoom at the pointer"));
+    EXPECT_FALSE(icon_drawn(orsolt::ui::IconName::circle_x));
+    EXPECT_FALSE(icon_drawn(orsolt::ui::IconName::figma_search));
 }
 
 TEST(SettingsWindow, SearchListsMatchesMovesTheSelectionWithinThemAndOpensTheChosenOne) {

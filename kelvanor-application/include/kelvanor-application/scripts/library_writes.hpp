@@ -69,6 +69,8 @@ struct LibraryScanEntry {
     std::string path;
     std::filesystem::path file;
     std::variant<ScriptBytes, std::string> source;  // the bytes, or why they could not be read
+    // The message is the file's own read error, not a refusal (the source limit, a stuck save).
+    bool read_failed = false;
 };
 
 struct LibraryScan {
