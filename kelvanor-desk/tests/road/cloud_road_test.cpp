@@ -886,8 +886,9 @@ TEST(ACloudRoad, AWorkspacesCloudOutingWhoseCopyWasDeletedIsDownloadedAgainAtThe
 }
 
 // Signed out, the program cannot tell whose downloads hold a cloud outing's copy: a workspace
-// opened then keeps its cloud outing waiting, unreported and still saved with it, and the
-// person's next sign-in brings the outing back from its copy without fetching it again.
+// opened then keeps its cloud outing waiting, unreported and still saved with it, and a sign-in
+// within the restore's two minutes brings the outing back from its copy without fetching it
+// again.
 TEST(ACloudRoad, AWorkspacesCloudOutingOpenedWhileSignedOutComesBackAtTheNextSignIn) {
     std::string why;
     if (!platform::testing::use_private_keyring(why))
