@@ -343,7 +343,9 @@ void arrive(kui::App& app, const std::weak_ptr<WorkspaceRestore>& weak, std::siz
         return drop_late_arrival(app, result);
     PendingOuting& outing = restore->outings[position];
     if (!result) {
-        log().warn("Could not open {}: {}", source_text(outing.saved.source), result.error());
+        log().warn("Could not open {}: {}",
+                   outing.file ? outing.file->string() : source_text(outing.saved.source),
+                   result.error());
         outing.failed = true;
     } else {
         outing.arrived = result->downgrade();
@@ -398,23 +400,27 @@ void give_up(PendingOuting& outing) {
     log_unavailable(outing.saved.source);
 }
 
-// The outings at `positions` that still wait for their download when the deadline has passed
-// are given up, with the laps that wait for them.
+// The outings at `positions` that still wait for a sign-in or their download are given up,
+// with the laps that wait for them.
+void give_up_waits(kui::App& app, const std::weak_ptr<WorkspaceRestore>& weak,
+                   const std::vector<std::size_t>& positions) {
+    auto restore = current_restore(app, weak);
+    if (!restore)
+        return;
+    for (const std::size_t position : positions)
+        if (restore->outings[position].waiting != CloudWait::none)
+            give_up(restore->outings[position]);
+    bind_laps(app, *restore);
+}
+
 void give_up_after_deadline(kui::App& app, const std::shared_ptr<WorkspaceRestore>& restore,
                             std::vector<std::size_t> positions) {
     if (positions.empty())
         return;
     std::weak_ptr<WorkspaceRestore> weak = restore;
     app.foreground().post_after(
-        restore_download_deadline, [&app, weak, positions = std::move(positions)] {
-            auto still = current_restore(app, weak);
-            if (!still)
-                return;
-            for (const std::size_t position : positions)
-                if (still->outings[position].waiting == CloudWait::for_download)
-                    give_up(still->outings[position]);
-            bind_laps(app, *still);
-        });
+        restore_download_deadline,
+        [&app, weak, positions = std::move(positions)] { give_up_waits(app, weak, positions); });
 }
 
 // Asks the cloud once for the copy of a cloud outing that waits for its download; asked again
@@ -427,13 +433,10 @@ void request_download(kui::App& app, const WorkspaceHooks& hooks, PendingOuting&
         outing.download_requested = hooks.request_cloud_copy(app, *cloud);
 }
 
-// The outing at `position` waits for its download from now on; its deadline is counted with
-// the others in `awaited`.
-void await_download(kui::App& app, const WorkspaceHooks& hooks, PendingOuting& outing,
-                    std::size_t position, std::vector<std::size_t>& awaited) {
+// The outing waits for its download from now on, within the restore's deadline.
+void await_download(kui::App& app, const WorkspaceHooks& hooks, PendingOuting& outing) {
     outing.waiting = CloudWait::for_download;
     request_download(app, hooks, outing);
-    awaited.push_back(position);
 }
 
 // Loads a waiting cloud outing from its copy, when the copy is there now.
@@ -463,7 +466,7 @@ void start_outing_restore(kui::App& app, std::shared_ptr<WorkspaceRestore> resto
     app.set_global(WorkspaceRestoreState{.current = restore});
     const auto* hooks = app.try_global<WorkspaceHooks>();
     const bool loads = hooks != nullptr && static_cast<bool>(hooks->load_outing);
-    std::vector<std::size_t> downloading;
+    std::vector<std::size_t> awaited;
     for (std::size_t position = 0; position < restore->outings.size(); ++position) {
         PendingOuting& outing = restore->outings[position];
         if (auto file = loads ? outing_file(app, *hooks, outing.saved.source) : std::nullopt) {
@@ -473,12 +476,13 @@ void start_outing_restore(kui::App& app, std::shared_ptr<WorkspaceRestore> resto
             if (hooks->cloud_user_known && !hooks->cloud_user_known(app))
                 outing.waiting = CloudWait::for_sign_in;
             else
-                await_download(app, *hooks, outing, position, downloading);
+                await_download(app, *hooks, outing);
+            awaited.push_back(position);
         } else {
             give_up(outing);
         }
     }
-    give_up_after_deadline(app, restore, std::move(downloading));
+    give_up_after_deadline(app, restore, std::move(awaited));
     bind_laps(app, *restore);
     watch_global_optimal(app, restore);
 }
@@ -502,16 +506,14 @@ void settle_awaited_cloud_outings(kui::App& app, const std::string& environment)
     if (!restore)
         return;
     const WorkspaceHooks& hooks = app.global<WorkspaceHooks>();
-    std::vector<std::size_t> downloading;
     for (std::size_t position = 0; position < restore->outings.size(); ++position) {
         PendingOuting& outing = restore->outings[position];
         if (outing.waiting != CloudWait::for_sign_in ||
             std::get<doc::CloudRef>(outing.saved.source.value).environment != environment)
             continue;  // another cloud's user is still awaited
         if (!load_arrived_copy(app, hooks, restore, position))
-            await_download(app, hooks, outing, position, downloading);
+            await_download(app, hooks, outing);
     }
-    give_up_after_deadline(app, restore, std::move(downloading));
 }
 
 void give_up_awaited_cloud_outings(kui::App& app) {

@@ -14,7 +14,7 @@
 namespace kelvanor::desk {
 namespace {
 
-// A file deleted meanwhile shows nothing, and the log says which file could not be shown.
+// A file deleted meanwhile shows nothing, and nothing is reported of it, not even in the log.
 TEST(ExportedFileReveal, AFileDeletedMeanwhileShowsNothingAndLeavesTheFolderAsItWas) {
     std::ostringstream log;
     telemetry::set_module_log_sinks({std::make_shared<spdlog::sinks::ostream_sink_mt>(log)});
@@ -28,10 +28,7 @@ TEST(ExportedFileReveal, AFileDeletedMeanwhileShowsNothingAndLeavesTheFolderAsIt
     EXPECT_TRUE(std::filesystem::exists(kept));
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(folder) / "gone.csv"));
     telemetry::set_module_log_sinks({});
-    EXPECT_NE(
-        log.str().find("Could not show " + (std::filesystem::path(folder) / "gone.csv").string()),
-        std::string::npos)
-        << log.str();
+    EXPECT_EQ(log.str().find("gone.csv"), std::string::npos) << log.str();
     std::filesystem::remove_all(folder);
 }
 

@@ -703,10 +703,10 @@ TEST(WorkspaceStore, ACloudOutingWaitedForByAWorkspaceLeftDoesNotJoinTheNextOne)
 }
 
 // While nobody is signed in, a cloud outing's copy can be neither looked for nor fetched: the
-// outing waits, for as long as it takes, and stays part of the workspace. A sign-in to its cloud
-// loads it from its copy, or asks for its download and waits for that as for any download; one
-// still waiting when the session ends is given up. Only the log says so.
-TEST(WorkspaceStore, ACloudOutingWaitsForASignInToItsCloudAndIsGivenUpWhenTheSessionEnds) {
+// outing waits for a sign-in, and stays part of the workspace. A sign-in to its cloud loads it
+// from its copy, or asks for its download and waits for that. Both waits end 120 seconds after
+// the restore: what is still waiting then is given up, in the log only.
+TEST(WorkspaceStore, ACloudOutingWaitsForASignInToItsCloudTwoMinutesAfterTheRestoreAtMost) {
     const CloudHome home;
     put_stored_workspace(
         home.persistence,
@@ -714,10 +714,10 @@ TEST(WorkspaceStore, ACloudOutingWaitsForASignInToItsCloudAndIsGivenUpWhenTheSes
                          cloud_outing("there", "There", "staging")}));
     const testing::LogCapture log;
     StateRun run(home.persistence, false);
-    run.test_app.advance_clock(restore_download_deadline);
+    run.test_app.advance_clock(restore_download_deadline - 2s);
     EXPECT_EQ(run.panel.loads, 0);
     EXPECT_TRUE(run.panel.asked.empty());
-    EXPECT_TRUE(testing::workspace_restore_pending(run.app)) << "no time limit while signed out";
+    EXPECT_TRUE(testing::workspace_restore_pending(run.app));
     EXPECT_FALSE(log.contains("it was skipped"));
     EXPECT_EQ(capture_workspace_document(run.app)["outings"].size(), 3u);
 
@@ -739,24 +739,34 @@ TEST(WorkspaceStore, ACloudOutingWaitsForASignInToItsCloudAndIsGivenUpWhenTheSes
     EXPECT_EQ(waiting[1]["source"]["cloud"]["resource_id"], "gone");
     EXPECT_EQ(waiting[2]["source"]["cloud"]["resource_id"], "there");
 
-    // The download is waited for from the sign-in on.
-    run.test_app.advance_clock(restore_download_deadline - 1s);
-    EXPECT_FALSE(log.contains("The outing Gone"));
+    run.test_app.advance_clock(1s);
+    EXPECT_TRUE(testing::workspace_restore_pending(run.app));
     run.test_app.advance_clock(1s);
     EXPECT_TRUE(log.contains(
         "warning: The outing Gone of the workspace has not been downloaded; it was skipped"));
-    EXPECT_FALSE(log.contains("The outing There"));
-    EXPECT_EQ(capture_workspace_document(run.app)["outings"].size(), 3u) << "kept as saved";
-
-    run.panel.tell_cloud(run.app, ann);  // nothing is left to settle in that cloud
-    EXPECT_EQ(run.panel.asked.size(), 1u);
-    run.panel.tell_cloud(run.app, CloudSessionEnded{});
-    run.test_app.run_until_parked();
-    EXPECT_EQ(run.panel.loads, 1);
     EXPECT_TRUE(log.contains(
         "warning: The outing There of the workspace has not been downloaded; it was skipped"));
     EXPECT_FALSE(testing::workspace_restore_pending(run.app));
     EXPECT_EQ(capture_workspace_document(run.app)["outings"].size(), 3u) << "kept as saved";
+
+    run.panel.tell_cloud(run.app, ann);  // nothing is left to settle in that cloud
+    run.test_app.run_until_parked();
+    EXPECT_EQ(run.panel.asked.size(), 1u);
+    EXPECT_EQ(run.panel.loads, 1);
+}
+
+// A cloud outing still waiting for a sign-in when the session ends is given up then, before the
+// deadline.
+TEST(WorkspaceStore, ACloudOutingWaitingForASignInIsGivenUpWhenTheSessionEnds) {
+    const CloudHome home;
+    put_stored_workspace(home.persistence, cloud_workspace({cloud_outing("there", "There")}));
+    const testing::LogCapture log;
+    StateRun run(home.persistence, false);
+    run.panel.tell_cloud(run.app, CloudSessionEnded{});
+    EXPECT_TRUE(log.contains(
+        "warning: The outing There of the workspace has not been downloaded; it was skipped"));
+    EXPECT_FALSE(testing::workspace_restore_pending(run.app));
+    EXPECT_EQ(capture_workspace_document(run.app)["outings"].size(), 1u) << "kept as saved";
 }
 
 // A download waited for when the session ends cannot come any more: the outing is given up then,

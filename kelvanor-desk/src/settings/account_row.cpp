@@ -4,23 +4,9 @@
 #include "kelvanor-desk/orsolt_cloud/cloud_program.hpp"
 #include "kelvanor-desk/orsolt_cloud/cloud_sign_in_view.hpp"
 #include "kelvanor-desk/orsolt_cloud/orsolt_cloud.hpp"
-#include "orsolt-ui/design/token_lookups.hpp"
-#include "ui-framework/div.hpp"
-#include "ui-framework/text_element.hpp"
 
 namespace kelvanor::desk {
 namespace {
-
-namespace design = orsolt::ui::design;
-
-kui::AnyElement account_name(std::string name) {
-    auto line = kui::div();
-    line.id(kui::SharedString(std::string(account_name_id)));
-    design::apply_type_spec(std::move(line), design::TypeRole::T2);
-    line.text_color(design::design_color("foreground"))
-        .child(kui::text(kui::SharedString(std::move(name))));
-    return kui::into_any(std::move(line));
-}
 
 void sign_out(kui::App& app) {
     if (const auto cloud = orsolt_cloud_entity(app)) {
@@ -39,28 +25,21 @@ RowControl account_control(const kui::App& app) {
     const OrsoltCloud& cloud = orsolt_cloud_entity(app)->read(app);
     // Signed in, the row is the one place where the person can sign out (the cloud browser
     // leaves signing in and out to the Settings): without it a session could never be ended.
+    // Without the cloud's runtime the cloud state ignores a sign-in or a sign-out.
     if (cloud.account) {
-        return {kui::into_any(kui::div()
-                                  .flex()
-                                  .flex_row()
-                                  .items_center()
-                                  .gap(kui::px(8))
-                                  .child(account_name(cloud.account->user.display_name))
-                                  .child(render_dialog_button(DialogButton{
-                                      .id = std::string(sign_out_button_id),
-                                      .label = "Sign out",
-                                      .style = ButtonKind::secondary,
-                                      .disabled = !cloud.host,
-                                      .on_click = [](const kui::ClickEvent&, kui::Window&,
-                                                     kui::App& a) { sign_out(a); }}))),
-                std::nullopt};
+        return {
+            render_dialog_button(DialogButton{.id = std::string(sign_out_button_id),
+                                              .label = "Sign out",
+                                              .style = ButtonKind::secondary,
+                                              .on_click = [](const kui::ClickEvent&, kui::Window&,
+                                                             kui::App& a) { sign_out(a); }}),
+            std::nullopt};
     }
-    // The sign-in opens over the Settings: once signed in, the row names the user.
+    // The sign-in opens over the Settings.
     return {render_dialog_button(
                 DialogButton{.id = std::string(sign_in_button_id),
                              .label = "Sign in",
                              .style = ButtonKind::primary,
-                             .disabled = !cloud.host,
                              .on_click = [](const kui::ClickEvent&, kui::Window& w,
                                             kui::App& a) { open_cloud_sign_in(w, a); }}),
             std::nullopt};

@@ -202,7 +202,6 @@ std::optional<DialogButton> update_button(const kui::App& app) {
     return DialogButton{.id = std::string(check_for_updates_button_id),
                         .label = checking ? "Checking…" : "Check for updates",
                         .style = ButtonKind::secondary,
-                        .disabled = checking,
                         .on_click = [](const kui::ClickEvent&, kui::Window&, kui::App& a) {
                             Updater::check_now(true, a);
                         }};

@@ -501,9 +501,9 @@ TEST(ACloudRoad, APersonSignsInImportsALapUploadsAnOutingAndIsSignedInAgainAfter
         EXPECT_EQ(buttons_labelled(program, "Cancel"), 1U);
         program.screenshot("cloud_1_code_shown");
         ASSERT_TRUE(program.settle_until([&] {
-            return !program.shows_text(sign_in_dialog_title) && program.shows_text("Ann Driver");
+            return !program.shows_text(sign_in_dialog_title) &&
+                   buttons_labelled(program, "Sign out") == 1U;  // the Settings' account row
         }));
-        EXPECT_EQ(buttons_labelled(program, "Sign out"), 1U) << "the Settings' account row";
         ASSERT_TRUE(testing::close_dialogs_by_escape(program));
         ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Ann Driver"); }));
         EXPECT_EQ(buttons_labelled(program, "Sign out"), 0U) << "the browser names the user only";
@@ -886,8 +886,9 @@ TEST(ACloudRoad, AWorkspacesCloudOutingWhoseCopyWasDeletedIsDownloadedAgainAtThe
 }
 
 // Signed out, the program cannot tell whose downloads hold a cloud outing's copy: a workspace
-// opened then keeps its cloud outing waiting, unreported and still saved with it, and the
-// person's next sign-in brings the outing back from its copy without fetching it again.
+// opened then keeps its cloud outing waiting, unreported and still saved with it, and a sign-in
+// within the restore's two minutes brings the outing back from its copy without fetching it
+// again.
 TEST(ACloudRoad, AWorkspacesCloudOutingOpenedWhileSignedOutComesBackAtTheNextSignIn) {
     std::string why;
     if (!platform::testing::use_private_keyring(why))

@@ -8,6 +8,8 @@
 #include "kelvanor-desk-model/state/workspace_document.hpp"
 #include "kelvanor-desk/components/application_actions.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
+#include "kelvanor-desk/orsolt_cloud/cloud_program.hpp"
+#include "kelvanor-desk/orsolt_cloud/orsolt_cloud.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
 #include "orsolt-ui/root/root.hpp"
@@ -339,7 +341,8 @@ bool sign_in_from_settings(RoadProgram& program, std::string_view user) {
     return open_settings_from_menu(program) && program.settle_until([&] {
         return click_button(program, "Sign in");
     }) && program.settle_until([&] {
-        return dialogs_open(program) == 1 && program.shows_text(user) &&
+        const auto& account = program.app().read(*orsolt_cloud_entity(program.app())).account;
+        return dialogs_open(program) == 1 && account && account->user.display_name == user &&
                button_shown(program, "Sign out");
     }) && close_dialogs_by_escape(program);
 }

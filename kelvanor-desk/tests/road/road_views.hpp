@@ -84,8 +84,8 @@ bool open_settings_from_menu(RoadProgram& program);
 // Closes every dialog with Escape, the top one first; false when one stays.
 bool close_dialogs_by_escape(RoadProgram& program);
 // Signs in to Orsolt Cloud from the Settings' account row: the sign-in opens over the Settings
-// and goes once `user` is signed in, whom the row then names; the Settings close again. False when
-// a step does not show.
+// and goes once `user` is signed in, when the row offers "Sign out"; the Settings close again.
+// False when a step does not show.
 bool sign_in_from_settings(RoadProgram& program, std::string_view user);
 // Signs out from the Settings' account row, which then offers "Sign in"; the Settings close again.
 bool sign_out_from_settings(RoadProgram& program);

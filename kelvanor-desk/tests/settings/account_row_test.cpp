@@ -1,6 +1,6 @@
 // The account row of the Settings window: signed out, its "Sign in" button opens the cloud
-// sign-in over the Settings, against a cloud on the loopback; signed in, it names the user and
-// offers "Sign out". What the sign-in shows follows the session changes the cloud announces.
+// sign-in over the Settings, against a cloud on the loopback; signed in, it offers "Sign out".
+// What the sign-in shows follows the session changes the cloud announces.
 
 #include <gtest/gtest.h>
 
@@ -134,8 +134,8 @@ TEST(SettingsAccountRow, SignedOutItsButtonOpensTheSignInOverTheSettingsWhereItC
 }
 
 // A refused sign-in is told in the sign-in, which offers to try again; the panel's status line
-// is left clear. Approved the second time, the sign-in goes by itself and the Settings name the
-// user, whose "Sign out" ends the session.
+// is left clear. Approved the second time, the sign-in goes by itself and the Settings offer
+// "Sign out", which ends the session.
 TEST(SettingsAccountRow, AFailedSignInIsToldInTheSignInAndTheNextOneSignsInAndOut) {
     std::string why;
     if (!platform::testing::use_private_keyring(why))
@@ -175,16 +175,19 @@ TEST(SettingsAccountRow, AFailedSignInIsToldInTheSignInAndTheNextOneSignsInAndOu
     EXPECT_EQ(f.dialog_count(), before) << "tried again in the sign-in itself";
     EXPECT_FALSE(f.shown("authorization was denied"));
     ASSERT_TRUE(c.settle_until([&] { return c.count_of<session_change::Authenticated>() == 1; }));
-    ASSERT_TRUE(c.settle_until([&] { return f.dialog_count() == 1 && f.shown("Ann Lee"); }));
+    ASSERT_TRUE(
+        c.settle_until([&] { return f.dialog_count() == 1 && f.button("Sign out") != nullptr; }));
     EXPECT_FALSE(f.shown(sign_in_dialog_title));
 
     ASSERT_TRUE(f.click_button("Sign out"));
     ASSERT_TRUE(c.settle_until([&] { return c.count_of<session_change::SignedOut>() == 2; }));
     ASSERT_TRUE(c.settle_until([&] { return f.button("Sign in") != nullptr; }));
-    EXPECT_FALSE(f.shown("Ann Lee"));
+    EXPECT_EQ(f.button("Sign out"), nullptr);
 }
 
-TEST(SettingsAccountRow, SignedInItNamesTheUserAndOffersSignOutInPlaceOfSignIn) {
+// Signed in, the row is the "Sign out" button alone, even without the cloud's runtime, which
+// then leaves the session as it is.
+TEST(SettingsAccountRow, SignedInItOffersSignOutInPlaceOfSignIn) {
     SettingsWindowFixture f;
     OrsoltCloud state;
     state.account = CloudAccount{.user = {"u-1", "ann@example.com", "Ann Lee", std::nullopt},
@@ -192,15 +195,18 @@ TEST(SettingsAccountRow, SignedInItNamesTheUserAndOffersSignOutInPlaceOfSignIn) 
                                  .active_team_id = {}};
     set_cloud(f, std::move(state));
     ASSERT_TRUE(f.open());
-    EXPECT_TRUE(f.shown("Ann Lee"));
+    EXPECT_FALSE(f.shown("Ann Lee"));
     EXPECT_EQ(f.button("Sign in"), nullptr);
     const auto* sign_out = f.button("Sign out");
     ASSERT_NE(sign_out, nullptr);
-    EXPECT_TRUE(sign_out->info.state.disabled) << "no runtime to sign out through";
+    EXPECT_FALSE(sign_out->info.state.disabled);
     EXPECT_TRUE(testing::save_screenshot(f.window(), f.app, "settings_account_signed_in.png"));
+    ASSERT_TRUE(f.click_button("Sign out"));
+    EXPECT_TRUE(orsolt_cloud_entity(f.app)->read(f.app).account);
 }
 
-TEST(SettingsAccountRow, WithoutTheCloudsRuntimeTheButtonIsDisabledAndWithoutTheCloudNoRowShows) {
+// Without the cloud's runtime "Sign in" still opens the sign-in, where no sign-in starts.
+TEST(SettingsAccountRow, WithoutTheCloudsRuntimeSignInOpensTheSignInAndWithoutTheCloudNoRowShows) {
     SettingsWindowFixture without;
     ASSERT_TRUE(without.open());
     EXPECT_FALSE(without.shown("Orsolt Cloud")) << "a program without the cloud";
@@ -210,7 +216,11 @@ TEST(SettingsAccountRow, WithoutTheCloudsRuntimeTheButtonIsDisabledAndWithoutThe
     ASSERT_TRUE(f.open());
     const auto* button = f.button("Sign in");
     ASSERT_NE(button, nullptr);
-    EXPECT_TRUE(button->info.state.disabled);
+    EXPECT_FALSE(button->info.state.disabled);
+    ASSERT_TRUE(f.click_button("Sign in"));
+    EXPECT_EQ(f.dialog_count(), 2U);
+    EXPECT_TRUE(f.shown(sign_in_dialog_title));
+    EXPECT_FALSE(orsolt_cloud_entity(f.app)->read(f.app).signing_in);
 }
 
 }  // namespace

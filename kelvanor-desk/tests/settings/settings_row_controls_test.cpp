@@ -248,7 +248,8 @@ TEST(SettingsRowControls, TheGeometryFieldsKeepTheirRangeAndStepByACentimetre) {
 }
 
 // The Version row's button follows the update service: none without an update client, "Restart
-// now" once a release waits, and "Checking…" while a check runs or downloads.
+// now" once a release waits, and "Checking…" while a check runs or downloads; it is never greyed
+// out, a click during a check being ignored by the update service.
 TEST(SettingsRowControls, TheUpdateButtonFollowsTheUpdateState) {
     namespace s = update_status;
     struct Case {
@@ -281,7 +282,11 @@ TEST(SettingsRowControls, TheUpdateButtonFollowsTheUpdateState) {
         ASSERT_TRUE(f.shown("Version"));
         for (const char* label : {"Check for updates", "Checking…", "Restart now"}) {
             const bool expected = c.button && std::string_view(*c.button) == label;
-            EXPECT_EQ(f.button(label) != nullptr, expected) << label;
+            const auto* button = f.button(label);
+            EXPECT_EQ(button != nullptr, expected) << label;
+            if (button != nullptr) {
+                EXPECT_FALSE(button->info.state.disabled) << label;
+            }
         }
     }
 }

@@ -5,10 +5,10 @@
 // after the last arrival when none arrived since; the laps still unbound then are given up. A newer
 // restore replaces this one, and results of the replaced one are dropped. An outing from the cloud
 // loads from its copy in the managed downloads folder; one whose copy is not there is downloaded
-// again and waited for, for 120 seconds, and is then given up. While nobody is signed in to the
-// cloud neither its copy nor its download can be had: it waits for the sign-in, without a time
-// limit, and is given up when the session ends first. Nothing of this is shown to the user: an
-// outing that cannot be had is logged and left out.
+// again and waited for. While nobody is signed in to the cloud neither its copy nor its download
+// can be had: it waits for the sign-in first. Either wait ends 120 seconds after the restore
+// began, or when the session ends first, and the outing is then given up. Nothing of this is
+// shown to the user: an outing that cannot be had is logged and left out.
 
 #include <chrono>
 #include <filesystem>
@@ -27,10 +27,10 @@ namespace kelvanor::desk {
 inline constexpr std::chrono::seconds restore_lap_deadline{60};
 inline constexpr std::chrono::seconds restore_download_deadline{120};
 
-// A cloud outing without its copy waits for someone to sign in to the cloud (for as long as it
-// takes), or for its download (for `restore_download_deadline`). Whose downloads hold its copy,
-// and who could fetch it, is known only at the sign-in, so a deadline while nobody is signed in
-// would give up a copy that is on disk; the wait ends when a session ends instead.
+// A cloud outing without its copy waits for someone to sign in to the cloud, whose downloads
+// hold its copy and who could fetch it, or for its download; both within
+// `restore_download_deadline` of the restore. One given up stays in the workspace as saved, so
+// it is looked for again the next time the workspace opens.
 enum class CloudWait { none, for_sign_in, for_download };
 
 struct PendingOuting {
@@ -75,7 +75,7 @@ void start_outing_restore(kui::App& app, std::shared_ptr<WorkspaceRestore> resto
 void resume_waiting_cloud_outings(kui::App& app);
 // Someone signed in to the cloud: the current restore's outings of that cloud that waited for a
 // sign-in load from their copies, and those without one have their download asked for and wait
-// for it.
+// for it for what is left of the restore's deadline.
 void settle_awaited_cloud_outings(kui::App& app, const std::string& environment);
 // The cloud session ended: the cloud outings still waiting are given up (logged), with the laps
 // that wait for them.
