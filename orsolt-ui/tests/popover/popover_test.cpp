@@ -394,6 +394,31 @@ PopoverContent laps_content(kui::Window&, kui::App& app) {
     return PopoverContent{kui::to_any_view(app.new_entity_with(Content{})), std::nullopt};
 }
 
+// A button as wide as its column stays so as the popover's trigger, and the surface hangs from
+// the corner of that width.
+TEST(PopoverElement, AButtonSizedByItsSpaceKeepsThatSizeAsTrigger) {
+    ChromeWindow w{
+        {400, 300}, [&](kui::Div& view, kui::Window&, kui::App&) {
+            view.child(
+                kui::div()
+                    .p(kui::px(20))
+                    .child(kui::div()
+                               .w(kui::px(200))
+                               .flex()
+                               .flex_col()
+                               .child(Popover("laps")
+                                          .anchor(kui::Corner::top_right)
+                                          .trigger(Button("laps-button")
+                                                       .label("Laps")
+                                                       .style(kui::StyleRefinement().w_full()))
+                                          .content(laps_content))));
+        }};
+    w.click({180, 30});
+    const auto surface = drawn_surface(w.window());
+    ASSERT_TRUE(surface) << "a press at the far end of the column is on the trigger";
+    EXPECT_NEAR(surface->right(), 20 + 200, 0.5);
+}
+
 // Each corner of the surface hangs from the trigger's corner of that side, 4 px off the
 // trigger's edge, and a centred surface from the middle of that edge; the floating look adds 12 px
 // of room around the content.
