@@ -16,9 +16,10 @@ namespace orsolt::ui {
 
 namespace {
 
-// The surface keeps this far from the trigger and from the window's edges.
+// The surface keeps this far from the trigger.
 constexpr float surface_gap_rems = 4.f / 14;
-// The surface keeps this far inside the window's edges, in rems (8 px at the 14 px root size).
+// A surface that would cross an edge of the window is moved back to keep this far inside it, in
+// rems (8 px at the 14 px root size).
 constexpr float window_margin_rems = 8.f / 14;
 // The room inside a surface drawn with the floating look (12 px at the 14 px root size).
 constexpr float surface_padding_rems = 12.f / 14;
@@ -267,6 +268,7 @@ kui::AnyElement Popover::placed_surface(const kui::Entity<PopoverState>& state,
                               .position(anchor_point(anchor_, measured))
                               .anchor(anchor_)
                               .margin(window.rem_size() * window_margin_rems)
+                              .snap_to_window()
                               .child(kui::div().relative_position().child(std::move(panel)))))
             .priority(1));
 }

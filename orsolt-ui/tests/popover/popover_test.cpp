@@ -394,6 +394,24 @@ PopoverContent laps_content(kui::Window&, kui::App& app) {
     return PopoverContent{kui::to_any_view(app.new_entity_with(Content{})), std::nullopt};
 }
 
+// A trigger nearer the window's left edge than the margin has its surface start under it: the
+// surface is moved only where it would leave the window.
+TEST(PopoverElement, ASurfaceNearTheWindowsLeftEdgeStaysUnderItsTrigger) {
+    ChromeWindow w{
+        {400, 300}, [&](kui::Div& view, kui::Window&, kui::App&) {
+            view.child(
+                kui::div()
+                    .pl(kui::px(3))
+                    .child(Popover("laps")
+                               .trigger(kui::into_any(kui::div().w(kui::px(30)).h(kui::px(24))))
+                               .content(laps_content)));
+        }};
+    w.click({15, 12});
+    const auto surface = drawn_surface(w.window());
+    ASSERT_TRUE(surface);
+    EXPECT_NEAR(surface->left(), 3, 0.5);
+}
+
 // A button as wide as its column stays so as the popover's trigger, and the surface hangs from
 // the corner of that width.
 TEST(PopoverElement, AButtonSizedByItsSpaceKeepsThatSizeAsTrigger) {
