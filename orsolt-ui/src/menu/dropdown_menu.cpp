@@ -164,11 +164,9 @@ kui::Div DropdownMenuPopover::render(kui::Window& window, kui::App& app) && {
                           .close_on_outside_press(false)
                           .content(menu_content(cell, state.downgrade()))
                           .on_open_change(menu_open_change(cell, state.downgrade()));
-    // The trigger's tooltip would sit over the open menu's first entries.
     if (trigger_)
-        (void)std::move(popover).trigger(std::move(*trigger_)
-                                             .on_click(keyboard_toggle(state.downgrade()))
-                                             .tooltip_shown(!app.read(state).open));
+        (void)std::move(popover).trigger(
+            std::move(*trigger_).on_click(keyboard_toggle(state.downgrade())));
     else
         (void)std::move(popover).trigger(
             kui::into_any(std::move(drawn_trigger_->on_click(keyboard_toggle(state.downgrade())))));

@@ -376,22 +376,15 @@ TEST(DropdownMenu, ASecondPressEscapeOrAPressOutsideClosesIt) {
     }
 }
 
-TEST(DropdownMenu, TheTriggersTooltipNeverShowsWhileItsMenuIsOpen) {
+// The trigger's tooltip follows a resting pointer whether or not its menu is open.
+TEST(DropdownMenu, TheTriggersTooltipShowsWhileItsMenuIsOpenToo) {
     DropdownWindow w;
     w.t.simulate_mouse_move(w.handle, w.button());
     w.draw();
     ASSERT_TRUE(w.tooltip_after_delay()) << "a resting pointer shows the tooltip";
     w.click(w.button());
     ASSERT_TRUE(w.open());
-    EXPECT_FALSE(w.tooltip_after_delay()) << "opening the menu takes a shown tooltip away";
-    w.key("escape");
-    ASSERT_FALSE(w.open());
-    EXPECT_TRUE(w.tooltip_after_delay()) << "with the menu closed the tooltip comes back";
-
-    DropdownWindow quick;
-    quick.click(quick.button());
-    ASSERT_TRUE(quick.open());
-    EXPECT_FALSE(quick.tooltip_after_delay()) << "a pointer resting on the open menu's trigger";
+    EXPECT_TRUE(w.tooltip_after_delay()) << "a pointer resting on the open menu's trigger";
 }
 
 }  // namespace
