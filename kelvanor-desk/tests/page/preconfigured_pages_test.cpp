@@ -127,7 +127,7 @@ TEST(PreconfiguredPages, ANewWorkspacePageIsDrawnWithItsRowsAndAddRowMenu) {
             entries.push_back(node.bounds);
     ASSERT_EQ(entries.size(), 3U);
     EXPECT_GE(entries.front().origin.x, button.origin.x);
-    EXPECT_LT(entries.front().origin.x, button.origin.x + 12) << "not at the pointer";
+    EXPECT_LT(entries.front().origin.x, button.origin.x + 24) << "not at the pointer";
     EXPECT_LE(entries.back().bottom(), 800.0F) << "kept inside the window";
     for (const kui::TextPrimitive* line : w.window.scene().all<kui::TextPrimitive>())
         if (line->line.text() == "Preconfigured widgets") {

@@ -1273,18 +1273,31 @@ TEST(DesktopWindow, PagesSavedWithTheSameIdentityOpenWithIdentitiesOfTheirOwn) {
 }
 
 TEST(DesktopWindow, KeysReachThePagesAgainAfterSettingsOpenedFromATabsMenuIsClosed) {
-    testing::TempFolder folder;
-    DesktopWindow w(folder.path());
-    ASSERT_TRUE(w.right_click("Basic Telemetry"));
-    ASSERT_TRUE(w.click_text("Settings"));
-    ASSERT_EQ(orsolt::ui::Root::read(w.window(), w.app).dialog_count(), 1U);
-    w.key("escape");
-    // The dialog gives its focus back a moment after it closed.
-    w.test_app.advance_clock(std::chrono::milliseconds(300));
-    w.settle();
-    ASSERT_EQ(orsolt::ui::Root::read(w.window(), w.app).dialog_count(), 0U);
-    w.key("secondary-t");
-    EXPECT_EQ(w.root().pages().size(), 2U);
+    struct Case {
+        const char* name;
+        bool (*open_menu)(DesktopWindow&);
+    };
+    const Case cases[] = {
+        {"a right click on the tab",
+         [](DesktopWindow& w) { return w.right_click("Basic Telemetry"); }},
+        {"the tab's dropdown button",
+         [](DesktopWindow& w) { return w.click_label("Page actions"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TempFolder folder;
+        DesktopWindow w(folder.path());
+        ASSERT_TRUE(c.open_menu(w));
+        ASSERT_TRUE(w.click_text("Settings"));
+        ASSERT_EQ(orsolt::ui::Root::read(w.window(), w.app).dialog_count(), 1U);
+        w.key("escape");
+        // The dialog gives its focus back a moment after it closed.
+        w.test_app.advance_clock(std::chrono::milliseconds(300));
+        w.settle();
+        ASSERT_EQ(orsolt::ui::Root::read(w.window(), w.app).dialog_count(), 0U);
+        w.key("secondary-t");
+        EXPECT_EQ(w.root().pages().size(), 2U);
+    }
 }
 
 TEST(DesktopWindow, APressAnywhereHoldsThePointerUntilAReleaseOrAMoveWithoutAButton) {

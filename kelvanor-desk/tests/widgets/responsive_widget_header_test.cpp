@@ -161,7 +161,8 @@ TEST(ResponsiveWidgetHeader, TheActionsMenuHangsFromTheButtonsBottomLeftCornerWi
     for (const kui::Bounds& row : rows) {
         EXPECT_GE(row.top(), button->bottom());
         EXPECT_GE(row.left(), button->left());
-        EXPECT_LT(row.left(), button->left() + 12) << "within the menu's frame and padding";
+        EXPECT_LT(row.left(), button->left() + 24)
+            << "within the popover's room and the menu's frame and padding";
     }
 }
 

@@ -128,11 +128,6 @@ Button&& Button::tooltip_builder(kui::TooltipBuilder build) && {
     return std::move(*this);
 }
 
-Button&& Button::tooltip_shown(bool on) && {
-    tooltip_shown_ = on;
-    return std::move(*this);
-}
-
 Button&& Button::child(kui::AnyElement element) && {
     children_.push_back(std::move(element));
     return std::move(*this);
@@ -258,7 +253,7 @@ void Button::apply_colours(kui::Div& base) const {
     using design::ButtonState;
     const auto normal = design::button_colors(variant_, ButtonState::normal, outline_);
     if (outline_) {
-        const kui::AbsoluteLength width = kui::px(1);
+        const kui::AbsoluteLength width = kui::rems(1.f / 14);
         if (edges_.top)
             base.border_t(width);
         if (edges_.right)
@@ -339,8 +334,6 @@ void Button::install_listeners(kui::Div& base, kui::Window& window, kui::App&) {
             window.element_state<kui::FocusHandle>(id_, [] { return kui::FocusHandle(); });
         base.track_focus(focus.tab_index(tab_index_).tab_stop(tab_stop_));
     }
-    if (!tooltip_shown_)
-        return;
     if (tooltip_builder_) {
         base.tooltip(tooltip_builder_);
     } else if (tooltip_) {

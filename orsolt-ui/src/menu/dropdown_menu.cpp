@@ -1,85 +1,114 @@
-// The dropdown menu wrapper: its id, the open state kept under the popover's id from frame to
-// frame, and the menu surface hung from the trigger while it is open.
+// The dropdown menu wrapper: its id, and the popover it draws, whose content is the popup menu
+// its builder fills each time the popover opens.
 
 #include "orsolt-ui/menu/dropdown_menu.hpp"
 
 #include "orsolt-ui/menu/context_menu.hpp"
 #include "orsolt-ui/menu/element_id_text.hpp"
-#include "orsolt-ui/state/global_state.hpp"
+#include "orsolt-ui/popover/popover.hpp"
+#include "orsolt-ui/root/root.hpp"
 
+#include "ui-framework/context.hpp"
 #include "ui-framework/window.hpp"
 
 namespace orsolt::ui {
 
 namespace {
 
-// Whether the menu is open, the keyboard's hold on it, and the handle it counts under among the
-// kit's open popups.
-struct DropdownOpen {
+// What a dropdown keeps from frame to frame under its popover's id. The popover keeps one
+// content view for all its openings, so the menu's hold lives here: made in the first frame of
+// an opening, with the menu the builder of the wrapper drawn in that frame fills, and dropped when
+// the popover closes. Every such menu takes the keys through the one focus handle given to the
+// popover as its content's.
+struct DropdownMenuCell {
+    std::shared_ptr<const PopupMenuBuilder> builder;
+    std::uint64_t menu_id = 0;
     std::shared_ptr<PopupMenuNavigation> navigation;
-    // Whether the menu was open when the trigger's press began: that press closes it (as any
-    // press outside the menu does), and its click must not open it again.
-    bool open_at_press = false;
-    kui::FocusHandle owner;
-    // The owner's handler of the last drawn wrapper.
+    kui::FocusHandle focus;
+    // What held the focus before the popover opened.
+    kui::WeakFocusHandle before;
+    // The owner's handler of the latest wrapper, and what it was last told.
     std::shared_ptr<const std::function<void(bool)>> on_open_change;
+    bool told_open = false;
 };
 
-struct DropdownSlot {
-    std::shared_ptr<DropdownOpen> open = std::make_shared<DropdownOpen>();
-};
+using Cell = std::shared_ptr<DropdownMenuCell>;
 
-void set_registered(const DropdownOpen& open, bool registered, kui::App& app) {
-    if (!app.try_global<GlobalState>())
-        return;
-    if (registered)
-        GlobalState::global_mut(app).open_popup(open.owner);
-    else
-        GlobalState::global_mut(app).close_popup(open.owner);
+// The hold of one opening: closing the menu as a whole (a chosen entry, escape, a press outside
+// it, the focus gone elsewhere) closes the popover.
+std::shared_ptr<PopupMenuNavigation> menu_hold(const DropdownMenuCell& cell,
+                                               const kui::WeakEntity<PopoverState>& popover) {
+    auto hold = std::make_shared<PopupMenuNavigation>();
+    hold->focus = cell.focus;
+    hold->close = [popover](kui::Window& w, kui::App& a) {
+        (void)a.update(popover,
+                       [&](PopoverState& s, kui::Context<PopoverState>& cx) { s.dismiss(w, cx); });
+    };
+    return hold;
 }
 
-void tell_open(const DropdownOpen& open, bool is_open) {
-    if (open.on_open_change)
-        (*open.on_open_change)(is_open);
-}
+// The popover's content view: the menu of the current opening.
+struct DropdownMenuContent {
+    Cell cell;
+    kui::WeakEntity<PopoverState> popover;
 
-// The menu takes the keyboard focus while open and gives it back when it closes.
-void open_dropdown(const std::shared_ptr<DropdownOpen>& open, kui::Window& window, kui::App& app) {
-    std::weak_ptr<DropdownOpen> weak = open;
-    set_registered(*open, true, app);
-    tell_open(*open, true);
-    open->navigation = take_menu_focus(window, [weak, app = &app] {
-        if (auto o = weak.lock()) {
-            o->navigation.reset();
-            set_registered(*o, false, *app);
-            tell_open(*o, false);
+    kui::AnyElement render(kui::Window& window, kui::Context<DropdownMenuContent>& cx) {
+        if (!cell->navigation) {
+            // No wrapper drew the trigger of a shown menu this frame: nothing to fill it from.
+            if (!cell->builder)
+                return kui::into_any(kui::div());
+            cell->navigation = menu_hold(*cell, popover);
+            (void)held_menu(cell->navigation, *cell->builder, cell->menu_id, window, cx.app());
         }
-    });
+        std::optional<kui::Div> surface = closing_menu_surface(cell->navigation, window, cx.app());
+        return surface ? kui::into_any(std::move(*surface)) : kui::into_any(kui::div());
+    }
+};
+
+PopoverContentBuilder menu_content(const Cell& cell, const kui::WeakEntity<PopoverState>& popover) {
+    return [cell, popover](kui::Window&, kui::App& app) {
+        return PopoverContent{
+            kui::to_any_view(app.new_entity_with(DropdownMenuContent{cell, popover})), cell->focus};
+    };
 }
 
-// Where the menu hangs: under the trigger for the top corners, above it for the bottom ones, on
-// the trigger's side of the anchor corner. The box is as wide as the window, with its left edge
-// at the trigger's left (or right) edge, so the menu takes its own width however narrow the
-// trigger; the box paints nothing.
-kui::Div hanging_box(kui::Corner anchor, const kui::Window& window) {
-    auto box = kui::div();
-    box.absolute().w(kui::px(window.viewport_size().width));
-    const bool right = anchor == kui::Corner::top_right || anchor == kui::Corner::bottom_right;
-    const bool below = anchor == kui::Corner::top_left || anchor == kui::Corner::top_right;
-    if (right)
-        box.left(kui::relative(1));
-    else
-        box.left(kui::px(0));
-    if (below)
-        box.top(kui::relative(1));
-    else
-        box.bottom(kui::relative(1));
-    return box;
+// Closing releases the menu; an entry that opened a dialog has made the dialog save the menu's
+// focus, which is handed on to what held the focus before, so that closing the dialog does not
+// give the keys to a menu that is gone.
+PopoverOpenChange menu_open_change(const Cell& cell, const kui::WeakEntity<PopoverState>& popover) {
+    return [cell, popover](bool open, kui::Window& window, kui::App& app) {
+        if (open) {
+            const std::optional<kui::Entity<PopoverState>> state = popover.upgrade();
+            const std::optional<kui::FocusHandle> saved =
+                state ? app.read(*state).saved_focus : std::nullopt;
+            cell->before = saved ? saved->downgrade() : kui::WeakFocusHandle();
+        } else {
+            cell->navigation.reset();
+            cell->builder.reset();
+            Root::hand_on_saved_focus(window, app, cell->focus.id(), cell->before);
+        }
+        // The trigger's press on an open menu closes it twice (the press outside it, then the
+        // trigger's own): the owner hears it once.
+        if (cell->told_open == open)
+            return;
+        cell->told_open = open;
+        if (cell->on_open_change)
+            (*cell->on_open_change)(open);
+    };
 }
 
-}  // namespace
-
-namespace {
+// Enter or Space on a focused trigger is a click without a press: it opens the menu. A pointer's
+// click follows the press that has already toggled it.
+kui::ClickHandler keyboard_toggle(const kui::WeakEntity<PopoverState>& popover) {
+    return [popover](const kui::ClickEvent& e, kui::Window& w, kui::App& a) {
+        if (!e.is_keyboard())
+            return;
+        (void)a.update(popover, [&](PopoverState& s, kui::Context<PopoverState>& cx) {
+            s.toggle_open(w, cx);
+        });
+        w.refresh();
+    };
+}
 
 kui::ElementId wrapper_id(const kui::ElementId& trigger_id) {
     return kui::ElementId(kui::SharedString("dropdown-menu:" + element_id_debug_text(trigger_id)));
@@ -118,41 +147,30 @@ kui::SharedString DropdownMenuPopover::popover_id() const {
 }
 
 kui::Div DropdownMenuPopover::render(kui::Window& window, kui::App& app) && {
-    const kui::ElementId state_id(popover_id());
-    auto open = window.element_state<DropdownSlot>(state_id, [] { return DropdownSlot{}; }).open;
-    open->on_open_change = on_open_change_;
-    auto toggle = [open](const kui::ClickEvent& e, kui::Window& w, kui::App& a) {
-        const bool was_open = e.is_keyboard() ? open->navigation != nullptr : open->open_at_press;
-        // Held while it closes: closing drops the open menu's own reference.
-        if (auto nav = open->navigation)
-            nav->close(w, a);
-        if (!was_open)
-            open_dropdown(open, w, a);
-    };
-    auto root = kui::div();
-    root.id(state_id).flex().flex_col().relative_position().capture_any_mouse_down(
-        [open](const kui::MouseDownEvent&, kui::Window&, kui::App&) {
-            open->open_at_press = open->navigation != nullptr;
-        });
-    std::shared_ptr<PopupMenuNavigation> nav = open->navigation;
-    // The trigger's tooltip would sit over the open menu's first entries.
+    const kui::SharedString id = popover_id();
+    const kui::Entity<PopoverState> state = Popover::state(id, window, app);
+    const Cell cell = window.element_state<Cell>(
+        kui::ElementId(id), [] { return std::make_shared<DropdownMenuCell>(); });
+    // The builder is kept only while the menu is shown: what it holds (an outing, a lap) must not
+    // outlive the view that drew the trigger.
+    cell->builder = app.read(state).open ? builder_ : nullptr;
+    cell->menu_id = id_.hash();
+    cell->on_open_change = on_open_change_;
+    // The menu closes itself on a press outside it. The panel cannot judge one: the menu keeps
+    // presses from what lies beneath it, the panel around it too, and so do its submenus drawn
+    // beside the panel.
+    Popover popover = Popover(id)
+                          .anchor(anchor_)
+                          .close_on_outside_press(false)
+                          .content(menu_content(cell, state.downgrade()))
+                          .on_open_change(menu_open_change(cell, state.downgrade()));
     if (trigger_)
-        root.child(std::move(*trigger_)
-                       .on_click(std::move(toggle))
-                       .tooltip_shown(nav == nullptr)
-                       .render(window, app));
+        (void)std::move(popover).trigger(
+            std::move(*trigger_).on_click(keyboard_toggle(state.downgrade())));
     else
-        root.child(std::move(drawn_trigger_->on_click(std::move(toggle))));
-    if (!nav)
-        return root;
-    (void)held_menu(nav, *builder_, id_.hash(), window, app);
-    std::optional<kui::Div> surface = closing_menu_surface(nav, window, app);
-    if (surface)
-        root.child(
-            hanging_box(anchor_, window)
-                .child(kui::deferred(kui::anchored().anchor(anchor_).child(std::move(*surface)))
-                           .priority(1)));
-    return root;
+        (void)std::move(popover).trigger(
+            kui::into_any(std::move(drawn_trigger_->on_click(keyboard_toggle(state.downgrade())))));
+    return std::move(popover).render_wrapper(window, app);
 }
 
 DropdownMenuPopover Button::dropdown_menu(

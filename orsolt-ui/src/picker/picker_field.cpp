@@ -129,8 +129,10 @@ kui::AnyElement render_popup_panel(kui::AnyElement list, PopupPanelOptions o, ku
                         .pb(kui::rems(footer_padding_rems))
                         .child(std::move(*o.footer)));
     auto layers = kui::div();
-    layers.child(kui::deferred(kui::anchored().margin(8.f / 14 * root).child(std::move(panel)))
-                     .priority(popup_panel_priority));
+    layers.child(
+        kui::deferred(
+            kui::anchored().margin(8.f / 14 * root).snap_to_window().child(std::move(panel)))
+            .priority(popup_panel_priority));
     return kui::into_any(std::move(layers));
 }
 

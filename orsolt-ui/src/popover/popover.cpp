@@ -16,9 +16,10 @@ namespace orsolt::ui {
 
 namespace {
 
-// The surface keeps this far from the trigger and from the window's edges.
+// The surface keeps this far from the trigger.
 constexpr float surface_gap_rems = 4.f / 14;
-// The surface keeps this far inside the window's edges, in rems (8 px at the 14 px root size).
+// A surface that would cross an edge of the window is moved back to keep this far inside it, in
+// rems (8 px at the 14 px root size).
 constexpr float window_margin_rems = 8.f / 14;
 // The room inside a surface drawn with the floating look (12 px at the 14 px root size).
 constexpr float surface_padding_rems = 12.f / 14;
@@ -71,6 +72,21 @@ kui::AnyElement trigger_measure(const kui::Entity<PopoverState>& state) {
         nullptr);
     measure.absolute().top(kui::relative(1)).left(kui::px(0)).w_full().h_full();
     return kui::into_any(std::move(measure));
+}
+
+bool is_fraction(const std::optional<kui::Length>& length) {
+    return length && !length->is_auto &&
+           length->definite.kind == kui::DefiniteLength::Kind::fraction;
+}
+
+// A button sized as a fraction of the space it is drawn in (a field as wide as its column) gets
+// that space: the box around it, which is the box measured, fills the popover in that axis.
+void give_room_to(const Button& button, kui::Div& anchor) {
+    const auto& size = button.style_refinement().size_value;
+    if (is_fraction(size.width))
+        anchor.w_full();
+    if (is_fraction(size.height))
+        anchor.h_full();
 }
 
 }  // namespace
@@ -184,9 +200,16 @@ kui::AnyView Popover::content_view(const kui::Entity<PopoverState>& state,
 }
 
 kui::AnyElement Popover::render(kui::Window& window, kui::App& app) && {
+    return kui::into_any(std::move(*this).render_wrapper(window, app));
+}
+
+kui::Div Popover::render_wrapper(kui::Window& window, kui::App& app) && {
     // Without a trigger nothing opens it: nothing is shown, whatever its state.
-    if (!trigger_ && !trigger_builder_ && !trigger_button_)
-        return kui::into_any(kui::div().id("empty"));
+    if (!trigger_ && !trigger_builder_ && !trigger_button_) {
+        auto empty = kui::div();
+        empty.id("empty");
+        return empty;
+    }
     kui::Entity<PopoverState> state = Popover::state(id_, window, app, default_open_);
     app.update(state, [&](PopoverState& s, kui::Context<PopoverState>& cx) {
         // The callback of this frame's popover: one drawn without any leaves none behind.
@@ -210,6 +233,7 @@ kui::AnyElement Popover::render(kui::Window& window, kui::App& app) && {
     if (trigger_builder_)
         trigger_ = (*trigger_builder_)(open);
     if (trigger_button_) {
+        give_room_to(*trigger_button_, anchor);
         const bool selected = open || trigger_button_->is_selected();
         trigger_ =
             kui::into_any(std::move(*trigger_button_).selected(selected).render(window, app));
@@ -221,7 +245,7 @@ kui::AnyElement Popover::render(kui::Window& window, kui::App& app) && {
     if (s.open && s.bounds_measured && content_)
         anchor.child(placed_surface(state, s.trigger_bounds, window, app));
     root.child(std::move(anchor));
-    return kui::into_any(std::move(root));
+    return root;
 }
 
 // The surface in the window's top layer, its anchor corner on the trigger's edge a gap away,
@@ -244,6 +268,7 @@ kui::AnyElement Popover::placed_surface(const kui::Entity<PopoverState>& state,
                               .position(anchor_point(anchor_, measured))
                               .anchor(anchor_)
                               .margin(window.rem_size() * window_margin_rems)
+                              .snap_to_window()
                               .child(kui::div().relative_position().child(std::move(panel)))))
             .priority(1));
 }
@@ -257,6 +282,9 @@ void Popover::listen_for_trigger_presses(kui::Div& anchor, const kui::Entity<Pop
     anchor.on_mouse_down(mouse_button_, [state, shown_open](const kui::MouseDownEvent&,
                                                             kui::Window& w, kui::App& a) {
         w.stop_propagation();
+        // The press is the trigger's alone: a surface it opens may lie under the pointer (moved up
+        // over a trigger near the window's bottom), and the release must click nothing there.
+        w.take_press();
         a.update(state, [&](PopoverState& s, kui::Context<PopoverState>& cx) {
             s.open = shown_open;
             if (shown_open)

@@ -7,11 +7,14 @@
 #include "ui-framework/animation.hpp"
 #include "ui-framework/clock.hpp"
 #include "ui-framework/div.hpp"
+#include "ui-framework/executor.hpp"
 #include "ui-framework/into_element.hpp"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <memory>
 
 namespace orsolt::ui {
 
@@ -19,7 +22,7 @@ namespace {
 
 // One sweep of the loading fill across the track.
 constexpr std::chrono::seconds loading_sweep{1};
-// A new value glides from the one on screen over this long, at an even pace.
+// A new value glides from the settled one over this long, at an even pace.
 constexpr kui::Duration value_glide = std::chrono::milliseconds(150);
 
 constexpr float full_percent = 100;
@@ -31,40 +34,54 @@ float track_share(float percent) {
     return std::clamp(percent / full_percent, 0.f, 1.f);
 }
 
-// What the bar drew last, kept under its id: the glide from `from` to `to` begun at `start`.
-struct DrawnProgress {
-    float from = 0;
-    float to = 0;
-    kui::Instant start{};
+// Equal values, a value that is not a number being its own equal: such a value given again is no
+// change to glide to.
+bool same_value(float a, float b) {
+    return a == b || (std::isnan(a) && std::isnan(b));
+}
 
-    float at(kui::Instant now) const {
-        const float t = std::clamp(
-            std::chrono::duration<float>(now - start) / std::chrono::duration<float>(value_glide),
-            0.f, 1.f);
-        return from + (to - from) * t;
-    }
-    bool gliding(kui::Instant now) const { return from != to && now - start < value_glide; }
+// What the bar keeps under its id: the value the fill has finished showing, the last value given,
+// and the glide that is drawn. A value that sets the resting bar in motion begins the next glide,
+// whose animation starts afresh even when the last frame drawn held the end of the one before; a
+// value given during a glide goes on with that glide and the time it began.
+struct ProgressState {
+    float settled_value = 0;
+    float target_value = 0;
+    std::uint64_t glide = 0;
 };
 
-// The value on screen this frame, or nothing when the bar rests at `target`: a bar that is not
-// animated, or is drawn for the first time, shows its value at once; a changed value glides from
-// what is on screen.
-std::optional<float> glide_value(float target, bool animated, const kui::ElementId& id,
-                                 kui::Window& window, kui::App& app) {
-    const kui::Instant now = app.clock().now();
-    DrawnProgress& drawn = window.element_state<DrawnProgress>(id, [&] {
-        return DrawnProgress{target, target, now};
-    });
+struct KeptProgress {
+    std::shared_ptr<ProgressState> state;
+};
+
+// The bar's state after this frame's value: a bar that is not animated rests at its value; a new
+// value of an animated bar becomes the target and settles a glide's length later, by a timer that
+// asks for no redraw (the glide has drawn the target by then).
+const ProgressState& progress_state(float value, bool animated, const kui::ElementId& id,
+                                    kui::Window& window, kui::App& app) {
+    const std::shared_ptr<ProgressState> state =
+        window
+            .element_state<KeptProgress>(
+                id, [&] { return KeptProgress{std::make_shared<ProgressState>(value, value)}; })
+            .state;
     if (!animated) {
-        drawn = {target, target, now};
-        return std::nullopt;
+        state->settled_value = state->target_value = value;
+        return *state;
     }
-    if (target != drawn.to)
-        drawn = {drawn.at(now), target, now};
-    if (!drawn.gliding(now))
-        return std::nullopt;
-    window.request_animation_frame();
-    return drawn.at(now);
+    if (same_value(value, state->target_value))
+        return *state;
+    if (same_value(state->settled_value, state->target_value))
+        ++state->glide;
+    state->target_value = value;
+    app.foreground().post_after(value_glide, [weak = std::weak_ptr<ProgressState>(state)] {
+        if (const std::shared_ptr<ProgressState> kept = weak.lock())
+            kept->settled_value = kept->target_value;
+    });
+    return *state;
+}
+
+bool is_gliding(const ProgressState& state, float value, bool animated) {
+    return animated && !same_value(value, state.settled_value);
 }
 
 kui::Hsla default_fill(const kui::App& app) {
@@ -105,6 +122,16 @@ kui::AnyElement sweeping(kui::Div fill) {
         }));
 }
 
+// The glide from the settled value to `value`, at an even pace; it rests at `value` when done.
+kui::AnyElement gliding(kui::Div fill, const ProgressState& state, float value) {
+    const float from = state.settled_value;
+    return kui::into_any(kui::with_animation(
+        std::move(fill), kui::ElementId("progress-animation", state.glide),
+        kui::Animation(value_glide), [from, value](kui::Div f, float t) {
+            return std::move(f).w(kui::relative(track_share(from + (value - from) * t)));
+        }));
+}
+
 }  // namespace
 
 Progress Progress::make(kui::ElementId id) {
@@ -136,19 +163,17 @@ kui::AnyElement Progress::render(kui::Window& window, kui::App& app) && {
         .rounded_tr(corners.top_right)
         .rounded_br(corners.bottom_right)
         .rounded_bl(corners.bottom_left);
-    const std::optional<float> gliding = glide_value(value_, animated_, id_, window, app);
+    const ProgressState& state = progress_state(value_, animated_, id_, window, app);
     const bool full = loading_ || value_ >= full_percent;
     if (!full) {
         // A part-filled bar ends square where the fill stops.
         fill.rounded_tr(kui::px(0)).rounded_br(kui::px(0));
     }
-    if (gliding) {
-        fill.w(kui::relative(track_share(*gliding)));
-    } else if (loading_) {
+    if (is_gliding(state, value_, animated_))
+        return kui::into_any(std::move(track).child(gliding(std::move(fill), state, value_)));
+    if (loading_)
         return kui::into_any(std::move(track).child(sweeping(std::move(fill))));
-    } else {
-        fill.w(kui::relative(track_share(value_)));
-    }
+    fill.w(kui::relative(track_share(value_)));
     return kui::into_any(std::move(track).child(std::move(fill)));
 }
 

@@ -456,6 +456,24 @@ TEST(Button, EachSizeAndVariantGivesItsTileHeightPaddingAndGlyph) {
     }
 }
 
+// An outlined button's border is 1 px at the 14 px root size and grows with the root size.
+TEST(Button, AnOutlineGrowsWithTheRootSize) {
+    for (const float root : {14.f, 18.f}) {
+        SCOPED_TRACE(root);
+        ButtonWindow w([] { return Button("b").label("Save").outline(true); });
+        w.t.window(w.handle).set_rem_size(root);
+        w.t.draw(w.handle);
+        std::optional<kui::Edges<kui::Pixels>> edges;
+        for (const kui::QuadPrimitive* quad :
+             w.t.window(w.handle).scene().all<kui::QuadPrimitive>())
+            if (quad->border_widths.top > 0)
+                edges = quad->border_widths;
+        ASSERT_TRUE(edges);
+        EXPECT_NEAR(edges->top, root / 14, 0.001);
+        EXPECT_NEAR(edges->left, root / 14, 0.001);
+    }
+}
+
 // A link is underlined in its text colour and announced as a link, unless it is disabled or
 // selected; it alone shows the pointing hand.
 TEST(Button, ALinkIsUnderlinedUnlessDisabledOrSelected) {

@@ -2,11 +2,13 @@
 // window, driven by pointer presses and keys.
 
 #include "orsolt-ui/menu/dropdown_menu.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/init.hpp"
 #include "orsolt-ui/menu/context_menu.hpp"
 #include "orsolt-ui/menu/element_id_text.hpp"
 #include "orsolt-ui/state/global_state.hpp"
 
+#include "support/kit_screen.hpp"
 #include "support/test_app.hpp"
 #include "ui-framework/scene.hpp"
 #include "ui-framework/text_element.hpp"
@@ -16,7 +18,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orsolt::ui {
@@ -97,8 +101,11 @@ struct DropdownWindow {
     kui::WindowHandle handle;
     std::vector<std::string> chosen;
     std::optional<kui::FocusHandle> field = kui::FocusHandle();
+    // Where the button and the field lie.
+    enum class Place { top_left, top_right, bottom_left };
+    Place place = Place::top_left;
 
-    DropdownWindow() {
+    explicit DropdownWindow(Place at = Place::top_left) : place(at) {
         init(app);
         handle = t.open_window<Host>({400, 300}, [&](kui::Window&, kui::Context<Host>&) {
             return Host{[this](kui::Window& w, kui::App& a) { return build(w, a); }};
@@ -111,16 +118,23 @@ struct DropdownWindow {
                 chosen.push_back(what);
             };
         };
-        auto menu = [pick](PopupMenu m, kui::Window&, kui::App&) {
-            return std::move(m)
-                .item("Export", false, false, pick("Export"))
-                .item("Close", false, false, pick("Close"))
-                .submenu(long_label, [](PopupMenu sub, kui::Window&, kui::App&) {
-                    return std::move(sub).item("Fastest", false, false);
-                });
+        // At the bottom the menu ends with an entry that can be chosen.
+        auto menu = [pick, bottom = place == Place::bottom_left](PopupMenu m, kui::Window&,
+                                                                 kui::App&) {
+            m = std::move(m)
+                    .item("Export", false, false, pick("Export"))
+                    .item("Close", false, false, pick("Close"));
+            if (bottom)
+                return m;
+            return std::move(m).submenu(long_label, [](PopupMenu sub, kui::Window&, kui::App&) {
+                return std::move(sub).item("Fastest", false, false);
+            });
         };
         auto row = kui::div();
         row.flex().flex_row().gap(kui::px(20)).p(kui::px(10));
+        if (place == Place::top_right)
+            row.w_full().justify_end();
+
         row.child(Button("file-actions")
                       .label("Actions")
                       .tooltip_builder([](kui::Window&, kui::App& app) {
@@ -129,6 +143,9 @@ struct DropdownWindow {
                       .dropdown_menu(kui::Corner::top_left, menu)
                       .render(window, a));
         row.child(kui::div().id("field").size(kui::px(40)).track_focus(*field));
+        if (place == Place::bottom_left)
+            return kui::into_any(
+                kui::div().size_full().flex().flex_col().justify_end().child(std::move(row)));
         return kui::into_any(std::move(row));
     }
     kui::Window& window() { return t.window(handle); }
@@ -170,6 +187,113 @@ TEST(DropdownMenu, AClickOpensTheMenuAndTheKeysChooseAnEntry) {
     w.key("enter");
     EXPECT_EQ(w.chosen, (std::vector<std::string>{"Close"}));
     EXPECT_FALSE(w.open());
+}
+
+// The drawn text `label`, found as the user sees it.
+std::optional<kui::Point> text_at(kui::Window& window, std::string_view label) {
+    for (const kui::TextPrimitive* text : window.scene().all<kui::TextPrimitive>())
+        if (text->line.text() == label)
+            return kui::Point{text->origin.x + 2, text->origin.y + text->line_height / 2};
+    return std::nullopt;
+}
+
+// A click on an entry chooses it, in the menu and in a submenu shown beside it.
+TEST(DropdownMenu, AClickOnAnEntryChoosesIt) {
+    DropdownWindow w;
+    w.click(w.button());
+    ASSERT_TRUE(w.open());
+    const std::optional<kui::Point> close = text_at(w.window(), "Close");
+    ASSERT_TRUE(close);
+    w.click(*close);
+    EXPECT_EQ(w.chosen, (std::vector<std::string>{"Close"}));
+    EXPECT_FALSE(w.open());
+
+    w.click(w.button());
+    const std::optional<kui::Point> row = text_at(w.window(), long_label);
+    ASSERT_TRUE(row);
+    w.t.simulate_mouse_move(w.handle, *row);
+    w.draw();
+    const std::optional<kui::Point> fastest = text_at(w.window(), "Fastest");
+    ASSERT_TRUE(fastest) << "the pointer on the row shows its submenu";
+    w.click(*fastest);
+    EXPECT_TRUE(w.open()) << "a press on the submenu is no press outside the menu";
+}
+
+// Enter on the focused trigger opens the menu; once an entry is chosen the keys are back on the
+// trigger, so Enter opens it again.
+TEST(DropdownMenu, EnterOnTheFocusedTriggerOpensTheMenu) {
+    DropdownWindow w;
+    w.window().focus_next();  // the button is the window's one tab stop
+    w.key("enter");
+    ASSERT_TRUE(w.open());
+    w.key("down");
+    w.key("enter");
+    EXPECT_EQ(w.chosen, (std::vector<std::string>{"Export"}));
+    ASSERT_FALSE(w.open());
+    w.key("enter");
+    EXPECT_TRUE(w.open());
+    w.key("escape");
+    EXPECT_FALSE(w.open());
+}
+
+// The floating surfaces drawn, largest first: the popover's panel, then the menu inside it.
+std::vector<kui::Bounds> floating_surfaces(kui::Window& window) {
+    std::vector<kui::Bounds> found;
+    for (const kui::QuadPrimitive* quad : window.scene().all<kui::QuadPrimitive>())
+        if (quad->background == design::design_color("app") &&
+            quad->border_color == design::design_color("border") && quad->border_widths.top > 0)
+            found.push_back(quad->bounds);
+    std::ranges::sort(found, std::ranges::greater{},
+                      [](const kui::Bounds& b) { return b.size.width * b.size.height; });
+    return found;
+}
+
+// The menu is shown in a popover: a panel 4 px below the trigger with 12 px of room around the
+// menu, kept 8 px inside the window's edges (each at the 14 px root size).
+TEST(DropdownMenu, TheMenuIsShownInAPopoverPanelBelowItsTrigger) {
+    DropdownWindow w;
+    w.click(w.button());
+    ASSERT_TRUE(w.open());
+    testing::save_screenshot(w.window(), w.app, "dropdown_menu_open.png");
+    const float px = w.window().rem_size() / 14;
+    const float trigger_bottom = 10 + design::design_geometry("control") * 14 * px;
+    const std::vector<kui::Bounds> surfaces = floating_surfaces(w.window());
+    ASSERT_GE(surfaces.size(), 2u) << "a panel and the menu in it";
+    const kui::Bounds& panel = surfaces[0];
+    const kui::Bounds& menu = surfaces[1];
+    EXPECT_NEAR(panel.left(), 10, 0.5);
+    EXPECT_NEAR(panel.top(), trigger_bottom + 4 * px, 0.5);
+    const float room = (1 + 12) * px;  // the panel's border and padding
+    EXPECT_NEAR(menu.left(), panel.left() + room, 0.5);
+    EXPECT_NEAR(menu.top(), panel.top() + room, 0.5);
+    EXPECT_NEAR(panel.right(), menu.right() + room, 0.5);
+
+    DropdownWindow right(DropdownWindow::Place::top_right);
+    right.click({325, 20});
+    ASSERT_TRUE(right.open());
+    const std::vector<kui::Bounds> moved = floating_surfaces(right.window());
+    ASSERT_FALSE(moved.empty());
+    EXPECT_NEAR(moved[0].right(), 400 - 8 * px, 0.5) << "moved back to end inside the window";
+}
+
+// A press on a trigger at the window's bottom opens a menu moved up over it; the release then
+// lands on an entry, which it does not choose.
+TEST(DropdownMenu, TheReleaseOfTheOpeningPressChoosesNothing) {
+    DropdownWindow w(DropdownWindow::Place::bottom_left);
+    // The top of the trigger, where the menu's last entry comes to lie.
+    const float top = 300 - 10 - design::design_geometry("control") * w.window().rem_size();
+    const kui::Point button{60, top + 6};
+    w.t.simulate_mouse_move(w.handle, button);
+    w.t.simulate_mouse_down(w.handle, button);
+    w.draw();
+    ASSERT_TRUE(w.open());
+    const std::optional<kui::Point> close = text_at(w.window(), "Close");
+    ASSERT_TRUE(close);
+    ASSERT_NEAR(close->y, button.y, 8) << "the entry lies under the pointer";
+    w.t.simulate_mouse_up(w.handle, button);
+    w.draw();
+    EXPECT_TRUE(w.chosen.empty());
+    EXPECT_TRUE(w.open());
 }
 
 // A menu hung from its trigger is as wide as its longest row: the long entry stays on one line
@@ -252,22 +376,15 @@ TEST(DropdownMenu, ASecondPressEscapeOrAPressOutsideClosesIt) {
     }
 }
 
-TEST(DropdownMenu, TheTriggersTooltipNeverShowsWhileItsMenuIsOpen) {
+// The trigger's tooltip follows a resting pointer whether or not its menu is open.
+TEST(DropdownMenu, TheTriggersTooltipShowsWhileItsMenuIsOpenToo) {
     DropdownWindow w;
     w.t.simulate_mouse_move(w.handle, w.button());
     w.draw();
     ASSERT_TRUE(w.tooltip_after_delay()) << "a resting pointer shows the tooltip";
     w.click(w.button());
     ASSERT_TRUE(w.open());
-    EXPECT_FALSE(w.tooltip_after_delay()) << "opening the menu takes a shown tooltip away";
-    w.key("escape");
-    ASSERT_FALSE(w.open());
-    EXPECT_TRUE(w.tooltip_after_delay()) << "with the menu closed the tooltip comes back";
-
-    DropdownWindow quick;
-    quick.click(quick.button());
-    ASSERT_TRUE(quick.open());
-    EXPECT_FALSE(quick.tooltip_after_delay()) << "a pointer resting on the open menu's trigger";
+    EXPECT_TRUE(w.tooltip_after_delay()) << "a pointer resting on the open menu's trigger";
 }
 
 }  // namespace

@@ -394,6 +394,49 @@ PopoverContent laps_content(kui::Window&, kui::App& app) {
     return PopoverContent{kui::to_any_view(app.new_entity_with(Content{})), std::nullopt};
 }
 
+// A trigger nearer the window's left edge than the margin has its surface start under it: the
+// surface is moved only where it would leave the window.
+TEST(PopoverElement, ASurfaceNearTheWindowsLeftEdgeStaysUnderItsTrigger) {
+    ChromeWindow w{
+        {400, 300}, [&](kui::Div& view, kui::Window&, kui::App&) {
+            view.child(
+                kui::div()
+                    .pl(kui::px(3))
+                    .child(Popover("laps")
+                               .trigger(kui::into_any(kui::div().w(kui::px(30)).h(kui::px(24))))
+                               .content(laps_content)));
+        }};
+    w.click({15, 12});
+    const auto surface = drawn_surface(w.window());
+    ASSERT_TRUE(surface);
+    EXPECT_NEAR(surface->left(), 3, 0.5);
+}
+
+// A button as wide as its column stays so as the popover's trigger, and the surface hangs from
+// the corner of that width.
+TEST(PopoverElement, AButtonSizedByItsSpaceKeepsThatSizeAsTrigger) {
+    ChromeWindow w{
+        {400, 300}, [&](kui::Div& view, kui::Window&, kui::App&) {
+            view.child(
+                kui::div()
+                    .p(kui::px(20))
+                    .child(kui::div()
+                               .w(kui::px(200))
+                               .flex()
+                               .flex_col()
+                               .child(Popover("laps")
+                                          .anchor(kui::Corner::top_right)
+                                          .trigger(Button("laps-button")
+                                                       .label("Laps")
+                                                       .style(kui::StyleRefinement().w_full()))
+                                          .content(laps_content))));
+        }};
+    w.click({180, 30});
+    const auto surface = drawn_surface(w.window());
+    ASSERT_TRUE(surface) << "a press at the far end of the column is on the trigger";
+    EXPECT_NEAR(surface->right(), 20 + 200, 0.5);
+}
+
 // Each corner of the surface hangs from the trigger's corner of that side, 4 px off the
 // trigger's edge, and a centred surface from the middle of that edge; the floating look adds 12 px
 // of room around the content.

@@ -161,25 +161,40 @@ TEST_F(ProgressBar, ALoadingBarSweepsGrowingFromTheLeftAndKeepsItsRoundedEnds) {
     EXPECT_FLOAT_EQ(drawn.fill->bounds.size.width, 50);
 }
 
-TEST_F(ProgressBar, ANewValueGlidesEvenlyFromWhatIsOnScreenUnlessTheBarIsNotAnimated) {
+TEST_F(ProgressBar, ANewValueGlidesEvenlyFromTheSettledValueUnlessTheBarIsNotAnimated) {
+    const auto width = [&] { return draw().fill->bounds.size.width; };
     set([](OneBar& b) { b.value = 20; });
-    EXPECT_FLOAT_EQ(draw().fill->bounds.size.width, 40) << "the first drawing shows its value";
+    EXPECT_FLOAT_EQ(width(), 40) << "the first drawing shows its value";
     set([](OneBar& b) { b.value = 80; });
-    EXPECT_FLOAT_EQ(draw().fill->bounds.size.width, 40);
+    EXPECT_FLOAT_EQ(width(), 40);
     EXPECT_TRUE(test_app.window(handle).needs_draw());
     test_app.advance_clock(std::chrono::milliseconds(75));
-    EXPECT_FLOAT_EQ(draw().fill->bounds.size.width, 100);
-    // A change while gliding starts from what is on screen, not from either end.
-    set([](OneBar& b) { b.value = 0; });
-    EXPECT_FLOAT_EQ(draw().fill->bounds.size.width, 100);
+    EXPECT_FLOAT_EQ(width(), 100);
+    // Settled with no frame drawn since the glide's, the bar glides again from rest.
+    test_app.advance_clock(std::chrono::milliseconds(125));
+    set([](OneBar& b) { b.value = 50; });
+    EXPECT_FLOAT_EQ(width(), 160);
+    test_app.advance_clock(std::chrono::milliseconds(75));
+    EXPECT_FLOAT_EQ(width(), 130) << "half way from 80 % to 50 %";
     test_app.advance_clock(std::chrono::milliseconds(150));
-    EXPECT_FLOAT_EQ(draw().fill->bounds.size.width, 0);
+    EXPECT_FLOAT_EQ(width(), 100);
+    EXPECT_FALSE(test_app.window(handle).needs_draw());
+    // A change while gliding goes on with that glide, from the value the bar settled at, and the
+    // first change's timer settles the bar at the newest value when that glide would end.
+    set([](OneBar& b) { b.value = 90; });
+    EXPECT_FLOAT_EQ(width(), 100);
+    test_app.advance_clock(std::chrono::milliseconds(75));
+    EXPECT_FLOAT_EQ(width(), 140);
+    set([](OneBar& b) { b.value = 10; });
+    EXPECT_FLOAT_EQ(width(), 60) << "half way from 50 % to 10 %";
+    test_app.advance_clock(std::chrono::milliseconds(75));
+    EXPECT_FLOAT_EQ(width(), 20);
     EXPECT_FALSE(test_app.window(handle).needs_draw());
     set([](OneBar& b) {
         b.value = 60;
         b.animated = false;
     });
-    EXPECT_FLOAT_EQ(draw().fill->bounds.size.width, 120) << "a bar that is not animated jumps";
+    EXPECT_FLOAT_EQ(width(), 120) << "a bar that is not animated jumps";
 }
 
 TEST_F(ProgressBar, ALoadingBarStillGlidingFinishesItsGlideBeforeItSweeps) {

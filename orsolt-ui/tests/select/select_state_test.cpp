@@ -1,6 +1,7 @@
 #include "orsolt-ui/select/select_state.hpp"
 
 #include "orsolt-ui/actions/kit_actions.hpp"
+#include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/init.hpp"
 #include "orsolt-ui/input/text_case.hpp"
 #include "orsolt-ui/select/select_element.hpp"
@@ -400,15 +401,47 @@ TEST_F(SelectTest, ASearchInSectionsHighlightsTheFirstRowOfTheSectionsLeft) {
 struct LoneSelect {
     kui::Entity<SelectState> select;
     kui::StyleRefinement style;
+    // How far the field lies from the window's top-left corner.
+    float inset = 10;
     kui::AnyElement render(kui::Window&, kui::Context<LoneSelect>&) {
         SelectElement element{select, "lone"};
         element.style = style;
         return kui::into_any(kui::div()
                                  .size_full()
-                                 .p(kui::px(10))
+                                 .p(kui::px(inset))
                                  .child(kui::div().w(kui::px(200)).child(std::move(element))));
     }
 };
+
+// A field nearer the window's left edge than the menu's margin opens its menu at its own left
+// edge: the menu is moved only when it would leave the window.
+TEST(SelectPopup, TheMenuOfAFieldNearTheLeftEdgeStartsUnderTheField) {
+    kui::TestApp test_app;
+    kui::App& app = test_app.app();
+    init(app);
+    std::optional<kui::Entity<SelectState>> select;
+    auto handle = test_app.open_window<LoneSelect>(
+        {300, 200}, [&](kui::Window& w, kui::Context<LoneSelect>& cx) {
+            select = cx.app().new_entity<SelectState>([&](kui::Context<SelectState>& c) {
+                return SelectState::make(lap_choices(), std::nullopt, w, c);
+            });
+            return LoneSelect{*select, {}, 3};
+        });
+    kui::Window& window = test_app.window(handle);
+    test_app.draw(handle);
+    app.update(*select, [&](SelectState& s, kui::Context<SelectState>& cx) {
+        (void)s.toggle_open(window, cx);
+    });
+    test_app.draw(handle);
+    test_app.draw(handle);
+    std::optional<kui::Bounds> panel;
+    for (const kui::QuadPrimitive* quad : window.scene().all<kui::QuadPrimitive>())
+        if (quad->background == design::design_color("app") &&
+            quad->border_color == design::design_color("border") && quad->bounds.top() > 20)
+            panel = quad->bounds;
+    ASSERT_TRUE(panel) << "the menu is drawn";
+    EXPECT_NEAR(panel->left(), 3, 0.5);
+}
 
 TEST(SelectPopup, TheStateTakesTheElementsStyle) {
     kui::TestApp test_app;

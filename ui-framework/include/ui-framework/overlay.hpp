@@ -53,6 +53,14 @@ class Anchored final : public Element {
         margin_ = m;
         return std::move(*this);
     }
+    // Kept inside the window as a snap rather than by the margin all round: moved back from the
+    // right (bottom) edge until the margin is free there, then placed the margin from the left
+    // (top) edge only when it would start outside the window. A box that starts nearer the left
+    // or top edge than the margin, but inside the window, stays where it is.
+    Anchored&& snap_to_window() {
+        snap_ = true;
+        return std::move(*this);
+    }
     template <class C>
     Anchored&& child(C&& c) {
         children_.push_back(into_any(std::forward<C>(c)));
@@ -68,6 +76,7 @@ class Anchored final : public Element {
     std::optional<Point> position_;
     Corner anchor_ = Corner::top_left;
     Pixels margin_ = 0;
+    bool snap_ = false;
     std::vector<AnyElement> children_;
     Point shift_;
     Point placed_;

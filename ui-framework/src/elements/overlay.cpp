@@ -44,9 +44,15 @@ void Anchored::prepaint(Bounds bounds, Window& window, App& app) {
         anchor_ == Corner::bottom_center)
         origin.y -= size.height;
     // Kept inside the window: shifted back from the far edges first, then from the near ones.
-    Size view = window.viewport_size();
-    origin.x = std::max(margin_, std::min(origin.x, view.width - margin_ - size.width));
-    origin.y = std::max(margin_, std::min(origin.y, view.height - margin_ - size.height));
+    const Size view = window.viewport_size();
+    const auto fit = [&](Pixels at, Pixels extent, Pixels room) {
+        const Pixels limited = std::min(at, room - margin_ - extent);
+        if (snap_)
+            return limited < 0 ? margin_ : limited;
+        return std::max(margin_, limited);
+    };
+    origin.x = fit(origin.x, size.width, view.width);
+    origin.y = fit(origin.y, size.height, view.height);
     placed_ = origin;
     shift_ = origin - bounds.origin;
     window.push_element_offset(shift_);

@@ -231,6 +231,48 @@ TEST(Overlays, AnchoredStaysInsideTheWindowAndDeferredPaintsLast) {
     (void)placed;
 }
 
+// Kept the margin inside every edge, or snapped into the window: moved back from the far edge,
+// and to the margin at the near edge only when it would start outside the window.
+TEST(Overlays, AnchoredKeepsItsMarginOrSnapsIntoTheWindow) {
+    struct Case {
+        const char* name;
+        float x;  // where the 60 px box would start in the 200 px window; margin 8
+        float clamped, snapped;
+    };
+    const Case cases[] = {
+        {"inside the margin at the left", 3, 8, 3},
+        {"left of the window", -5, 8, 8},
+        {"past the right edge", 180, 132, 132},
+        {"in the middle", 50, 50, 50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (bool snap : {false, true}) {
+            TestApp t;
+            auto h = open(t, {200, 100}, [&](Window&, App&) {
+                auto box = anchored().position({c.x, 0}).margin(8);
+                if (snap)
+                    box.snap_to_window();
+                return into_any(div().size_full().child(
+                    std::move(box).child(div().w(px(60)).h(px(60)).bg(blue()))));
+            });
+            t.draw(h);
+            const auto quads = t.window(h).scene().all<QuadPrimitive>();
+            ASSERT_EQ(quads.size(), 2u);
+            EXPECT_EQ(quads[1]->bounds.origin.x, snap ? c.snapped : c.clamped) << snap;
+        }
+    }
+    // A box wider than the window starts at the margin either way.
+    TestApp t;
+    auto h = open(t, {200, 100}, [&](Window&, App&) {
+        return into_any(
+            div().size_full().child(anchored().position({20, 0}).margin(8).snap_to_window().child(
+                div().w(px(300)).h(px(20)).bg(blue()))));
+    });
+    t.draw(h);
+    EXPECT_EQ(t.window(h).scene().all<QuadPrimitive>()[1]->bounds.origin.x, 8);
+}
+
 TEST(Overlays, AnchorCornersPlaceTheBox) {
     TestApp t;
     Corner corner = Corner::top_left;

@@ -90,9 +90,6 @@ class Button {
     Button&& tooltip_with_action(std::string text, std::string action,
                                  std::optional<std::string> context) &&;
     Button&& tooltip_builder(kui::TooltipBuilder build) &&;
-    // Whether the tooltip is shown on hover (it is by default). A button whose menu is open shows
-    // none, so it never covers the menu; assistive technology still hears its text.
-    Button&& tooltip_shown(bool on) &&;
     template <class F>
     Button&& on_click(F&& handler) && {
         on_click_ = make_click_reaction(std::forward<F>(handler));
@@ -162,7 +159,6 @@ class Button {
     bool loading_ = false;
     int tab_index_ = 0;
     bool tab_stop_ = true;
-    bool tooltip_shown_ = true;
 
     bool icon_only() const { return !label_ && children_.empty(); }
     float glyph_pixels(const kui::Window& window) const;

@@ -1,10 +1,10 @@
 #pragma once
-// A button that opens a popup menu under it. The wrapper's id is "dropdown-menu:" and the debug
-// text of the button's id, so a window keeps one open state per button id; the menu is drawn under
-// "popover:" and that id. Pressing the button opens the menu (its builder fills it once, in the
-// first frame it is open) and takes the keyboard focus; a second press, a press outside the menu,
-// Escape or a chosen entry closes it and gives the focus back. While open it counts among the kit's
-// open popups.
+// A button that opens a popup menu under it, drawn in a popover. The wrapper's id is
+// "dropdown-menu:" and the debug text of the button's id; the popover's is "popover:" and that id,
+// so a window keeps one open state per button id. Pressing the button (or Enter on it) opens the
+// menu, which its builder fills in the first frame it is shown, and the menu takes the keyboard
+// focus; a second press, a press outside the menu, Escape, a chosen entry or the focus moving
+// elsewhere closes it and gives the focus back. While open it counts among the kit's open popups.
 
 #include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/menu/popup_menu.hpp"

@@ -106,6 +106,9 @@ class Popover {
                                      kui::App& app);
 
     kui::AnyElement render(kui::Window& window, kui::App& app) &&;
+    // The popover as the block around its trigger, for an owner that styles it further (the owner
+    // of a dropdown sizes it).
+    kui::Div render_wrapper(kui::Window& window, kui::App& app) &&;
 
     const kui::SharedString& id() const { return id_; }
     // The six one-byte settings, with their defaults.

@@ -2,8 +2,9 @@
 // The kit's horizontal progress bar: a rounded track in the `border` colour with a fill that
 // shows a percentage, sweeps across the track again and again while the amount of work is
 // unknown, and glides to a new value. It is made from an element id alone; everything else
-// starts at a default and is changed by the builder calls. The value last drawn is kept under
-// the id between frames, so the id must be stable (a fixed text, or one built from a stable key).
+// starts at a default and is changed by the builder calls. The value it settled at and the last
+// value given are kept under the id between frames, so the id must be stable (a fixed text, or
+// one built from a stable key).
 //
 // The value is not checked: the fill's width is the value clamped to 0..100 (a value that is not
 // a number draws an empty fill), while assistive technology reads the value as given.
@@ -56,8 +57,8 @@ class Progress : public kui::Styled<Progress> {
     bool is_loading() const { return loading_; }
     bool is_animated() const { return animated_; }
 
-    // The track and its fill: a glide from the value last drawn while one runs, else the sweep
-    // while loading, else the value's share of the track.
+    // The track and its fill: a glide from the value the bar last settled at while one runs, else
+    // the sweep while loading, else the value's share of the track.
     kui::AnyElement render(kui::Window& window, kui::App& app) &&;
 
   private:
