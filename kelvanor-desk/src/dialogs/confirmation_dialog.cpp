@@ -14,11 +14,14 @@ void open_confirmation(Confirmation confirmation, kui::Window& window, kui::App&
         [held](orsolt::ui::Root& root, kui::Window& w, kui::Context<orsolt::ui::Root>& cx) {
             root.open_dialog(
                 [held](orsolt::ui::Dialog, kui::Window& win, kui::App& a) {
+                    orsolt::ui::DialogButtonProps buttons;
+                    if (held->confirm_label)
+                        buttons = orsolt::ui::DialogButtonProps().ok_label(
+                            kui::SharedString(*held->confirm_label));
                     return orsolt::ui::AlertDialog::make()
                         .title(kui::SharedString(held->title))
                         .description(kui::SharedString(held->question))
-                        .button_props(orsolt::ui::DialogButtonProps()
-                                          .ok_label(kui::SharedString(held->confirm_label))
+                        .button_props(std::move(buttons)
                                           .cancel_label(kui::SharedString("Cancel"))
                                           .with_cancel(true)
                                           .on_ok([held](const kui::ClickEvent&, kui::Window& ww,

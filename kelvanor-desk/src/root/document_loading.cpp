@@ -44,7 +44,6 @@ void confirm_layout_load(std::filesystem::path path, std::shared_ptr<const std::
     open_confirmation(
         {.title = std::string(load_layout_title),
          .question = fmt::format(fmt::runtime(load_layout_question), name),
-         .confirm_label = "Load",
          .on_confirm =
              [path, text, root](kui::Window& w, kui::App& a) {
                  auto layout = parse_layout(*text);

@@ -36,7 +36,7 @@ constexpr std::string_view track_failure_text = "Failed to load track: {}";
 // A track chosen or read for a window that has closed since has no window to apply it to.
 void log_track_without_window(const std::filesystem::path& path) {
     telemetry::module_logger("kelvanor_desk::root")
-        ->warn("The track {} was not applied: its window has closed", path.string());
+        ->error("The track {} was not applied: its window has closed", path.string());
 }
 
 // Which root view each window holds; a window's entry goes with its root view.

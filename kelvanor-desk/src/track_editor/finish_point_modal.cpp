@@ -1,6 +1,5 @@
 #include "kelvanor-desk/track_editor/finish_point_modal.hpp"
 
-#include "kelvanor-desk-model/lap_data/fastest_lap_accumulator.hpp"
 #include "kelvanor-desk/components/finish_point/finish_point_lap_count.hpp"
 #include "kelvanor-desk/root/error_notification.hpp"
 #include "telemetry-lib/laps/lap_detector.hpp"
@@ -81,10 +80,19 @@ std::vector<telemetry::Lap> laps_with_finish(const telemetry::FileHandle& file,
 }
 
 std::optional<telemetry::Lap> fastest_regular_lap(std::vector<telemetry::Lap> laps) {
-    FastestLapAccumulator<telemetry::Lap> fastest;
-    for (telemetry::Lap& lap : laps)
-        fastest.offer(lap.kind, lap.duration(), std::move(lap));
-    return std::move(fastest).take();
+    std::optional<telemetry::Lap> fastest;
+    double held_s = 0.0;
+    for (telemetry::Lap& lap : laps) {
+        if (!lap.kind.is_regular())
+            continue;
+        const double duration_s = lap.duration();
+        // A duration that is not a number fails the comparison on either side: the choice stays.
+        if (!fastest || duration_s < held_s) {
+            held_s = duration_s;
+            fastest = std::move(lap);
+        }
+    }
+    return fastest;
 }
 
 telemetry::LocalPoint local_of_point(telemetry::Point origin, telemetry::Point point) {

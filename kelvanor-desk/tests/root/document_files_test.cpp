@@ -228,7 +228,10 @@ TEST(DocumentFiles, ALayoutFileReplacesThePagesOnlyWhenConfirmed) {
     EXPECT_TRUE(std::ranges::any_of(texts, [](const std::string& line) {
         return line.starts_with("Are you sure you want to load team.klo?");
     }));
-    ASSERT_TRUE(f.click("Load"));
+    // The confirming button keeps the kit's own label.
+    EXPECT_EQ(std::ranges::count(texts, "OK"), 1);
+    EXPECT_EQ(std::ranges::count(texts, "Load"), 0);
+    ASSERT_TRUE(f.click("OK"));
     EXPECT_EQ(page_names(f), (std::vector<std::string>{"Team A", "Team B"}));
     EXPECT_EQ(f.root().read(f.app).active_page(), 1U);
     EXPECT_EQ(LastUsedFolders::get(f.app, LastUsedFolderKind::Layout), f.folder.path());

@@ -227,8 +227,8 @@ TEST(RootActions, LoadTrackInstallsTheChosenTrack) {
 }
 
 // A track chosen for a window that closes before it can take it is not applied, and the log says
-// so: whether the window closed while the dialog was open or while the file was read. A cancelled
-// dialog says nothing.
+// so as an error: whether the window closed while the dialog was open or while the file was read. A
+// cancelled dialog says nothing.
 TEST(RootActions, ATrackForAWindowThatHasClosedIsOnlyLogged) {
     enum class Closes { while_asking, while_reading };
     const struct {
@@ -271,10 +271,11 @@ TEST(RootActions, ATrackForAWindowThatHasClosedIsOnlyLogged) {
             held(answer);
         f.test_app.run_until_parked();
         telemetry::set_module_log_sinks({});
-        std::vector<std::string> lines = logs->last_formatted();
-        const bool logged = std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
-            return line.find("was not applied") != std::string::npos &&
-                   line.find(track_file.string()) != std::string::npos;
+        const bool logged = std::ranges::any_of(logs->last_raw(), [&](const auto& record) {
+            const std::string_view line(record.payload.data(), record.payload.size());
+            return record.level == spdlog::level::err &&
+                   line.find("was not applied") != std::string_view::npos &&
+                   line.find(track_file.string()) != std::string_view::npos;
         });
         EXPECT_EQ(logged, c.chosen) << c.name;
         const GlobalTrack* current = f.app.try_global<GlobalTrack>();

@@ -11,6 +11,7 @@
 #include "orsolt-ui/design/token_sets.hpp"
 #include "orsolt-ui/input/input_state.hpp"
 #include "orsolt-ui/root/root.hpp"
+#include "support/lap_fixture.hpp"
 #include "support/track_from_outing.hpp"
 #include "telemetry-lib/laps/geo_math.hpp"
 #include "telemetry-lib/laps/lap_detector.hpp"
@@ -112,6 +113,52 @@ TEST(FinishPointCoordinates, TheLocalPlaneIsInvertedWithTheOriginsLatitude) {
         const auto back = local_of_point(origin, *point);
         EXPECT_NEAR(back.east, 111194.92664455874, 1e-6);
         EXPECT_NEAR(back.north, 0.0, 1e-9);
+    }
+}
+
+// The laps of one straight drive sampled once a second: a lap lasts end - start seconds, and one
+// ending past the recording lasts no number of seconds.
+TEST(FinishPointLaps, TheFirstRegularLapStaysUntilALaterOneIsStrictlyShorter) {
+    const telemetry::LapPtr drive = testing::straight_lap(11);
+    const double past_the_end = 20.0;
+    telemetry::Lap beyond = *drive;
+    beyond.end = past_the_end;
+    ASSERT_TRUE(std::isnan(beyond.duration()));
+    struct Span {
+        double start;
+        double end;
+        bool regular = true;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Span> laps;
+        std::optional<std::size_t> chosen;
+    };
+    const Case cases[] = {
+        {"a shorter later lap", {{0, 5}, {5, 8}, {7, 10}}, 1},
+        {"equal laps keep the earlier", {{0, 3}, {3, 6}}, 0},
+        {"only regular laps count", {{0, 1, false}, {1, 6}, {6, 7, false}}, 1},
+        {"a first lap without a number stays", {{0, past_the_end}, {0, 5}}, 0},
+        {"a later lap without a number is passed", {{0, 5}, {5, past_the_end}}, 0},
+        {"no regular lap", {{0, 5, false}}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<telemetry::Lap> laps;
+        for (const Span& span : c.laps) {
+            telemetry::Lap lap = *drive;
+            lap.start = span.start;
+            lap.end = span.end;
+            lap.kind = span.regular ? telemetry::LapType::regular(laps.size() + 1)
+                                    : telemetry::LapType::of(telemetry::LapKind::OutLap);
+            laps.push_back(std::move(lap));
+        }
+        const auto chosen = fastest_regular_lap(laps);
+        ASSERT_EQ(chosen.has_value(), c.chosen.has_value());
+        if (chosen) {
+            EXPECT_EQ(chosen->start, c.laps[*c.chosen].start);
+            EXPECT_EQ(chosen->end, c.laps[*c.chosen].end);
+        }
     }
 }
 

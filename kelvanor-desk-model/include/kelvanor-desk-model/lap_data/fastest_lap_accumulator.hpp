@@ -1,6 +1,6 @@
 #pragma once
-// The fastest regular lap of a walk over laps, kept as the laps go by: the loaded outings
-// together and the track editor's laps of one recording choose their fastest lap by this one rule.
+// The fastest regular lap of a walk over laps, kept as the laps go by: how the loaded outings
+// together choose their fastest lap.
 
 #include <optional>
 #include <utility>

@@ -3,6 +3,7 @@
 // has no close button and stays open on a click beside it, so it ends only by an answer.
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "ui-framework/app.hpp"
@@ -13,7 +14,7 @@ namespace kelvanor::desk {
 struct Confirmation {
     std::string title;
     std::string question;
-    std::string confirm_label;
+    std::optional<std::string> confirm_label{};  // absent: the kit's own "OK"
     // Runs when the person confirms; the confirmation closes after it.
     std::function<void(kui::Window&, kui::App&)> on_confirm;
 };

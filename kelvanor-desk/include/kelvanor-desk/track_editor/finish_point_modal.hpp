@@ -49,7 +49,8 @@ std::string coordinate_text(double degrees);
 // The laps a finish point alone gives the outing (no outline, no sectors besides the finish).
 std::vector<telemetry::Lap> laps_with_finish(const telemetry::FileHandle& file,
                                              telemetry::Point finish);
-// The first regular lap of strictly shortest duration; none without a regular lap.
+// The first regular lap, replaced by a later one only when that is strictly shorter (a duration
+// that is not a number keeps the lap chosen, whichever side has it); none without a regular lap.
 std::optional<telemetry::Lap> fastest_regular_lap(std::vector<telemetry::Lap> laps);
 
 // The equirectangular plane around an origin that the preview draws in, and its inverse.
