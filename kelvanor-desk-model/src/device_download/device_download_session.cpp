@@ -61,7 +61,7 @@ DownloadCancel DeviceDownloadSession::job_cancel() {
     return cancel;
 }
 
-void DeviceDownloadSession::spawn(std::function<void()> work) {
+void DeviceDownloadSession::spawn(std::function<void(DownloadWorker&)> work) {
     std::lock_guard lock(mutex_);
     if (runtime_)
         runtime_->spawn(std::move(work));
@@ -133,7 +133,11 @@ std::expected<std::shared_ptr<DeviceDownloadSession>, std::string> create_device
     if (::mkdir(session.c_str(), 0700) != 0) {
         return std::unexpected(refusal(std::error_code(errno, std::generic_category()).message()));
     }
-    return std::make_shared<DeviceDownloadSession>(root, session);
+    auto runtime = DownloadRuntime::start();
+    if (!runtime) {
+        return std::unexpected(refusal(runtime.error()));
+    }
+    return std::make_shared<DeviceDownloadSession>(root, session, std::move(*runtime));
 }
 
 }  // namespace kelvanor::desk

@@ -11,26 +11,27 @@ std::string megabytes(std::uint64_t bytes) {
     return fmt::format("{:.1f}", static_cast<double>(bytes) / bytes_per_megabyte);
 }
 
-// The transfer on the session's threads: progress offered without waiting (dropped when the
-// job's channel is full), the outcome sent with waiting so that it always arrives.
-void run_device_download(const application::DeviceOutingLink& link,
+// The transfer on a worker of the session's runtime: progress offered without waiting (dropped
+// when the job's channel is full), the outcome sent with waiting so that it always arrives.
+void run_device_download(DownloadWorker& worker, const application::DeviceOutingLink& link,
                          const std::filesystem::path& session_folder, DownloadCancel cancel,
-                         DownloadUpdates::Sender updates, DeviceHttpTimeouts timeouts) {
+                         DownloadUpdates::Sender sender, DeviceHttpTimeouts timeouts) {
     DeviceOutingDownload download{.staging_folder = session_folder,
                                   .file_extension = link.format,
                                   .cancelled = std::move(cancel)};
-    download.progress->report = [&updates](std::optional<std::uint64_t> total,
-                                           std::uint64_t received) {
+    auto updates = std::make_shared<DownloadUpdates::Sender>(std::move(sender));
+    download.progress->report = [updates](std::optional<std::uint64_t> total,
+                                          std::uint64_t received) {
         DownloadUpdate progress = DownloadProgressed{.total = total, .received = received};
-        (void)updates.try_send(progress);  // a UI that falls behind skips progress
+        (void)updates->try_send(progress);  // a UI that falls behind skips progress
     };
     const std::string url = download_address(link.url);
     const DeviceTransferClient client = [&] { return build_device_http_client(url, timeouts); };
-    run_device_outing_download(download, client, [&](DownloadOutcome outcome) {
+    start_device_outing_download(worker, download, client, [updates](DownloadOutcome outcome) {
         if (outcome)
-            (void)updates.send(DownloadFinished{.path = std::move(*outcome)});
+            (void)updates->send(DownloadFinished{.path = std::move(*outcome)});
         else
-            (void)updates.send(DownloadFailed{.text = std::move(outcome.error())});
+            (void)updates->send(DownloadFailed{.text = std::move(outcome.error())});
     });  // a job no one follows any more is told nothing
 }
 
@@ -106,8 +107,9 @@ std::optional<StartedDownload> DeviceDownloads::start(kui::App& app,
     downloads.jobs.insert_or_assign(key, job);
     auto [sender, receiver] = DownloadUpdates::make(download_update_capacity);
     downloads.session->spawn([link, folder = downloads.session->session(), cancel,
-                              sender = std::move(sender), timeouts]() mutable {
-        run_device_download(link, folder, std::move(cancel), std::move(sender), timeouts);
+                              sender = std::move(sender),
+                              timeouts](DownloadWorker& worker) mutable {
+        run_device_download(worker, link, folder, std::move(cancel), std::move(sender), timeouts);
     });
     return StartedDownload{.job = job, .updates = std::move(receiver)};
 }

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "kelvanor-desk-model/device_download/download_worker.hpp"
 #include "orsolt-api-client/api_error.hpp"
 #include "telemetry-lib/util/utf8.hpp"
 
@@ -38,9 +39,7 @@ bool is_success(long status) {
 // One transfer as it runs: what the head said, the partial file and the bytes written so far.
 struct Transfer {
     CURL* curl = nullptr;
-    const std::filesystem::path* temporary = nullptr;
-    DownloadProgress* progress = nullptr;
-    const std::atomic<bool>* cancelled = nullptr;
+    TransferTarget target;
     std::chrono::milliseconds read_limit{};
     // When the device last gave something (its connection, a line of the head, a piece of body).
     std::optional<Clock::time_point> last_read{};
@@ -54,10 +53,11 @@ struct Transfer {
     std::optional<std::string> write_failure{};
 
     void report() {
-        progress->received = received;
-        progress->expected = expected.value_or(0);
-        if (progress->report)
-            progress->report(expected, received);
+        DownloadProgress& progress = *target.progress;
+        progress.received = received;
+        progress.expected = expected.value_or(0);
+        if (progress.report)
+            progress.report(expected, received);
         last_report = Clock::now();
     }
 };
@@ -96,7 +96,7 @@ bool begin_body(Transfer& transfer) {
         curl_easy_getinfo(transfer.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
         length >= 0)
         transfer.expected = static_cast<std::uint64_t>(length);
-    transfer.file.reset(std::fopen(transfer.temporary->c_str(), "wb"));
+    transfer.file.reset(std::fopen(transfer.target.temporary.c_str(), "wb"));
     if (!transfer.file) {
         transfer.write_failure = system_error_text(errno);
         return false;
@@ -153,19 +153,18 @@ int on_connected(void* target, char*, char*, int, int) {
     return CURL_PREREQFUNC_OK;
 }
 
-// Called at least about once a second, also while the device keeps silent: the cancel and the
+// Asked at every step of the worker, also while the device keeps silent: the cancel and the
 // wait for the device's next piece are both looked at here. The wait is measured from the piece
 // before, not averaged over the transfer, so a device that sent quickly and then stalls is
 // given up as soon as the limit passes.
-int on_progress(void* target, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    auto* transfer = static_cast<Transfer*>(target);
-    if (transfer->cancelled->load())
-        return 1;
-    if (transfer->last_read && Clock::now() - *transfer->last_read > transfer->read_limit) {
-        transfer->read_timed_out = true;
-        return 1;
+bool must_stop(Transfer& transfer) {
+    if (transfer.target.cancelled->load())
+        return true;
+    if (transfer.last_read && Clock::now() - *transfer.last_read > transfer.read_limit) {
+        transfer.read_timed_out = true;
+        return true;
     }
-    return 0;
+    return false;
 }
 
 std::string read_timeout_cause(std::chrono::milliseconds limit) {
@@ -180,7 +179,7 @@ std::string status_failure(CURL* curl) {
 
 // What a transfer that did not end well ended with.
 std::string failure_of(CURLcode code, const Transfer& transfer, const char* detail) {
-    if (transfer.cancelled->load())
+    if (transfer.target.cancelled->load())
         return std::string(download_cancelled_text);
     if (transfer.refused_status)
         return status_failure(transfer.curl);
@@ -195,8 +194,7 @@ std::string failure_of(CURLcode code, const Transfer& transfer, const char* deta
 }
 
 // The end of a body that arrived whole, as far as the device said.
-std::expected<void, std::string> finish(Transfer& transfer,
-                                        const std::filesystem::path& final_file) {
+std::expected<void, std::string> finish(Transfer& transfer) {
     long status = 0;
     curl_easy_getinfo(transfer.curl, CURLINFO_RESPONSE_CODE, &status);
     if (!is_success(status))
@@ -205,10 +203,10 @@ std::expected<void, std::string> finish(Transfer& transfer,
         return std::unexpected(std::string(device_incomplete_text));
     if (std::fclose(transfer.file.release()) != 0)
         return std::unexpected(caused_by(device_write_failed_text, system_error_text(errno)));
-    if (transfer.cancelled->load())
+    if (transfer.target.cancelled->load())
         return std::unexpected(std::string(download_cancelled_text));
     std::error_code error;
-    std::filesystem::rename(*transfer.temporary, final_file, error);
+    std::filesystem::rename(transfer.target.temporary, transfer.target.final_file, error);
     if (error)
         return std::unexpected(telemetry::utf8::to_valid_lossy(error.message()));
     transfer.expected = transfer.received;
@@ -232,28 +230,37 @@ void configure(CURL* curl, const std::string& url, const DeviceHttpTimeouts& tim
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, on_progress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
 }
 
-std::expected<void, std::string> download(CURL* curl, const std::string& url,
-                                          const DeviceHttpTimeouts& timeouts,
-                                          const std::filesystem::path& temporary,
-                                          const std::filesystem::path& final_file,
-                                          DownloadProgress& progress,
-                                          const std::atomic<bool>& cancelled) {
-    Transfer transfer{.curl = curl,
-                      .temporary = &temporary,
-                      .progress = &progress,
-                      .cancelled = &cancelled,
-                      .read_limit = timeouts.read};
+// A transfer handed to the worker: the easy handle, the state its callbacks write and the
+// error text libcurl leaves, all kept until the transfer has ended.
+struct Running {
+    std::shared_ptr<CurlHandle> curl;
+    Transfer transfer;
     char detail[CURL_ERROR_SIZE] = {};
-    configure(curl, url, timeouts, transfer, detail);
-    const CURLcode code = curl_easy_perform(curl);
-    if (code != CURLE_OK)
-        return std::unexpected(failure_of(code, transfer, detail));
-    return finish(transfer, final_file);
+};
+
+// How the transfer ended, its partial file closed before its job's folder may go.
+std::expected<void, std::string> outcome_of(CURLcode code, Running& running) {
+    auto outcome = code == CURLE_OK
+                       ? finish(running.transfer)
+                       : std::unexpected(failure_of(code, running.transfer, running.detail));
+    running.transfer.file.reset();
+    return outcome;
+}
+
+void start_download(DownloadWorker& worker, std::shared_ptr<CurlHandle> curl,
+                    const std::string& url, const DeviceHttpTimeouts& timeouts,
+                    TransferTarget target, TransferEnd end) {
+    auto running = std::make_shared<Running>();
+    running->curl = std::move(curl);
+    running->transfer = Transfer{
+        .curl = running->curl->get(), .target = std::move(target), .read_limit = timeouts.read};
+    configure(running->curl->get(), url, timeouts, running->transfer, running->detail);
+    worker.add({.easy = running->curl->get(),
+                .should_stop = [running] { return must_stop(running->transfer); },
+                .done = [running, end = std::move(end)](
+                            CURLcode code) { end(outcome_of(code, *running)); }});
 }
 
 }  // namespace
@@ -278,11 +285,9 @@ std::expected<DeviceTransfer, std::string> build_device_http_client(std::string 
     auto curl = std::make_shared<CurlHandle>(curl_easy_init(), curl_easy_cleanup);
     if (!*curl)
         return std::unexpected(std::string("The HTTP client could not be started."));
-    return [curl, url = std::move(url), timeouts](
-               const std::filesystem::path& temporary, const std::filesystem::path& final_file,
-               DownloadProgress& progress,
-               const std::atomic<bool>& cancelled) -> std::expected<void, std::string> {
-        return download(curl->get(), url, timeouts, temporary, final_file, progress, cancelled);
+    return [curl, url = std::move(url), timeouts](DownloadWorker& worker, TransferTarget target,
+                                                  TransferEnd end) {
+        start_download(worker, curl, url, timeouts, std::move(target), std::move(end));
     };
 }
 

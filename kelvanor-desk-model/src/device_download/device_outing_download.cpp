@@ -1,7 +1,5 @@
 #include "kelvanor-desk-model/device_download/device_outing_download.hpp"
 
-#include <chrono>
-#include <future>
 #include <system_error>
 
 #include "kelvanor-application/uuid.hpp"
@@ -9,7 +7,6 @@
 namespace kelvanor::desk {
 namespace {
 
-constexpr std::chrono::milliseconds cancellation_poll{10};
 constexpr std::string_view unsupported_format_text =
     "The link is not a supported device outing export.";
 constexpr std::string_view incomplete_text = "The device download is incomplete.";
@@ -29,31 +26,14 @@ bool finished_whole(const std::filesystem::path& temporary,
            !std::filesystem::exists(temporary, error);
 }
 
-// The transfer on a thread of its own, so that a cancellation decides at once; the transfer
-// sees the same flag and stops, and is waited for before its folder goes.
-DownloadOutcome transfer_or_cancel(const DeviceTransfer& transfer,
-                                   const DeviceOutingDownload& download,
-                                   const std::filesystem::path& temporary,
-                                   const std::filesystem::path& final_file) {
-    auto running = std::async(std::launch::async, [&] {
-        return transfer(temporary, final_file, *download.progress, *download.cancelled);
-    });
-    while (running.wait_for(cancellation_poll) != std::future_status::ready) {
-        if (download.cancelled->load()) {
-            running.wait();
-            return std::unexpected(std::string(download_cancelled_text));
-        }
-    }
-    auto transferred = running.get();
-    if (!transferred)
-        return std::unexpected(std::move(transferred.error()));
-    if (!finished_whole(temporary, final_file))
-        return std::unexpected(std::string(incomplete_text));
-    return final_file;
-}
+// The job's folder and the transfer that fills it.
+struct Prepared {
+    DeviceTransfer transfer;
+    std::filesystem::path folder;
+};
 
-DownloadOutcome download_outing(const DeviceOutingDownload& download,
-                                const DeviceTransferClient& client) {
+std::expected<Prepared, std::string> prepare(const DeviceOutingDownload& download,
+                                             const DeviceTransferClient& client) {
     if (!is_outing_format(download.file_extension))
         return std::unexpected(std::string(unsupported_format_text));
     auto transfer = client();
@@ -67,19 +47,43 @@ DownloadOutcome download_outing(const DeviceOutingDownload& download,
         return std::unexpected(error ? error.message()
                                      : std::make_error_code(std::errc::file_exists).message());
     }
-    auto outcome = transfer_or_cancel(*transfer, download, folder / "download.partial",
-                                      folder / ("outing." + download.file_extension));
-    if (!outcome)
-        std::filesystem::remove_all(folder, error);  // a folder left behind is not the job's error
-    return outcome;
+    return Prepared{.transfer = std::move(*transfer), .folder = folder};
+}
+
+// What the job is told of a transfer that ended: a cancelled one that failed says so, whatever
+// stopped it.
+DownloadOutcome outcome_of(std::expected<void, std::string> transferred,
+                           const TransferTarget& target) {
+    if (!transferred)
+        return std::unexpected(target.cancelled->load() ? std::string(download_cancelled_text)
+                                                        : std::move(transferred.error()));
+    if (!finished_whole(target.temporary, target.final_file))
+        return std::unexpected(std::string(incomplete_text));
+    return target.final_file;
 }
 
 }  // namespace
 
-void run_device_outing_download(const DeviceOutingDownload& download,
-                                const DeviceTransferClient& client,
-                                const std::function<void(DownloadOutcome)>& send) {
-    send(download_outing(download, client));
+void start_device_outing_download(DownloadWorker& worker, const DeviceOutingDownload& download,
+                                  const DeviceTransferClient& client,
+                                  std::function<void(DownloadOutcome)> send) {
+    auto prepared = prepare(download, client);
+    if (!prepared)
+        return send(std::unexpected(std::move(prepared.error())));
+    TransferTarget target{.temporary = prepared->folder / "download.partial",
+                          .final_file = prepared->folder / ("outing." + download.file_extension),
+                          .progress = download.progress,
+                          .cancelled = download.cancelled};
+    prepared->transfer(worker, target,
+                       [target, folder = prepared->folder,
+                        send = std::move(send)](std::expected<void, std::string> transferred) {
+                           DownloadOutcome outcome = outcome_of(std::move(transferred), target);
+                           std::error_code error;
+                           if (!outcome)
+                               std::filesystem::remove_all(
+                                   folder, error);  // a folder left behind is no error
+                           send(std::move(outcome));
+                       });
 }
 
 }  // namespace kelvanor::desk

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string>
 #include <thread>
 
 #include "device_download/device_http_standin.hpp"
@@ -118,6 +119,43 @@ TEST(DeviceDownloads, DownloadsFromSilentDevicesRunSideBySide) {
         run.follow(job);
         EXPECT_EQ(job.job.read(run.app).state, DownloadJobState::Cancelled);
     }
+}
+
+// The threads of this process that run device transfers.
+std::size_t download_threads() {
+    std::size_t count = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::string name;
+        std::getline(std::ifstream(task.path() / "comm"), name);
+        count += name == "kelvanor-dl" ? 1 : 0;
+    }
+    return count;
+}
+
+// However many downloads run, they share the runtime's two threads: five devices that keep
+// silent after their heads each have their download under way, on two threads in all.
+TEST(DeviceDownloads, ManyDownloadsShareTheRuntimesTwoThreads) {
+    DownloadsRun run;
+    constexpr int downloads = 5;
+    std::vector<std::unique_ptr<DeviceHttpStandin>> devices;
+    std::vector<StartedDownload> started;
+    for (int i = 0; i < downloads; ++i) {
+        devices.push_back(std::make_unique<DeviceHttpStandin>(
+            DeviceReply{.body = std::string(1000, 'x'), .send_only = 0, .stall = true}));
+        auto job = DeviceDownloads::start(
+            run.app, link_to(devices.back()->url("/api/outings/" + std::to_string(i) + "/data")));
+        ASSERT_TRUE(job);
+        started.push_back(std::move(*job));
+    }
+    for (auto& job : started) {
+        const auto first = job.updates.receive();
+        ASSERT_TRUE(first);
+        EXPECT_TRUE(std::holds_alternative<DownloadProgressed>(*first));
+    }
+    EXPECT_EQ(download_threads(), DownloadRuntime::worker_count);
+    DeviceDownloads::clean_up(run.app);
+    for (auto& job : started)
+        run.follow(job);
 }
 
 TEST(DeviceDownloads, ACancelledJobEndsCancelledAndAFailedOneWithItsText) {

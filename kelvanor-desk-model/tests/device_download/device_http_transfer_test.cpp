@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "device_download/device_http_standin.hpp"
+#include "device_download/download_on_runtime.hpp"
 #include "support/temporary_folder.hpp"
 
 namespace kelvanor::desk {
@@ -34,9 +35,8 @@ Transferred download(
     job.progress->report = [&run](std::optional<std::uint64_t> total, std::uint64_t received) {
         run.reports.emplace_back(total, received);
     };
-    run_device_outing_download(
-        job, [&] { return build_device_http_client(url, timeouts); },
-        [&](DownloadOutcome outcome) { run.outcome = std::move(outcome); });
+    run.outcome = testing::download_on_runtime(
+        job, [url, timeouts] { return build_device_http_client(url, timeouts); });
     return run;
 }
 
@@ -87,14 +87,11 @@ TEST(DeviceHttpTransfer, TheHeadAloneMakesThePartialFileAndTellsTheExpectedSize)
             partial_file_made |= std::filesystem::exists(folder.path() / "download.partial");
         *cancelled = true;  // what came so far is all this test needs
     };
-    std::optional<DownloadOutcome> outcome;
-    run_device_outing_download(
-        job,
-        [&] {
-            return build_device_http_client(device.url(outing_path),
+    const std::optional<DownloadOutcome> outcome =
+        testing::download_on_runtime(job, [url = device.url(outing_path)] {
+            return build_device_http_client(url,
                                             DeviceHttpTimeouts{.connect = 10'000ms, .read = 1s});
-        },
-        [&](DownloadOutcome sent) { outcome = std::move(sent); });
+        });
     ASSERT_FALSE(reports.empty()) << (outcome && !*outcome ? outcome->error() : "");
     EXPECT_EQ(reports.front(), std::pair(std::optional<std::uint64_t>(1000), 0UL));
     EXPECT_TRUE(partial_file_made);

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <thread>
 
+#include "device_download/download_on_runtime.hpp"
 #include "support/temporary_folder.hpp"
 
 namespace kelvanor::desk {
@@ -15,21 +17,28 @@ using namespace std::chrono_literals;
 // A transfer that writes the bytes to the temporary file and moves it into place.
 DeviceTransferClient writing(std::string bytes) {
     return [bytes]() -> std::expected<DeviceTransfer, std::string> {
-        return [bytes](const std::filesystem::path& temporary,
-                       const std::filesystem::path& final_file, DownloadProgress& progress,
-                       const std::atomic<bool>&) -> std::expected<void, std::string> {
-            std::ofstream(temporary, std::ios::binary) << bytes;
-            progress.received = bytes.size();
-            std::filesystem::rename(temporary, final_file);
-            return {};
+        return [bytes](DownloadWorker&, TransferTarget target, TransferEnd end) {
+            std::ofstream(target.temporary, std::ios::binary) << bytes;
+            target.progress->received = bytes.size();
+            std::filesystem::rename(target.temporary, target.final_file);
+            end({});
+        };
+    };
+}
+
+// A transfer that writes what `write` gives and then ends with `result`.
+DeviceTransferClient ending(std::function<void(const TransferTarget&)> write,
+                            std::expected<void, std::string> result) {
+    return [write, result]() -> std::expected<DeviceTransfer, std::string> {
+        return [write, result](DownloadWorker&, TransferTarget target, TransferEnd end) {
+            write(target);
+            end(result);
         };
     };
 }
 
 DownloadOutcome run(const DeviceOutingDownload& download, const DeviceTransferClient& client) {
-    DownloadOutcome outcome = std::unexpected(std::string("never sent"));
-    run_device_outing_download(download, client, [&](DownloadOutcome sent) { outcome = sent; });
-    return outcome;
+    return testing::download_on_runtime(download, client);
 }
 
 std::size_t entries(const std::filesystem::path& folder) {
@@ -56,14 +65,9 @@ TEST(DeviceOutingDownload, EachDownloadLandsInAFolderOfItsOwn) {
 TEST(DeviceOutingDownload, EveryFailureIsAnOutcomeAndLeavesNoFolder) {
     testing::TemporaryFolder staging;
     DeviceOutingDownload download{.staging_folder = staging.path(), .file_extension = "xkln"};
-    const DeviceTransferClient failing = [] {
-        return std::expected<DeviceTransfer, std::string>(
-            [](const std::filesystem::path& temporary, const std::filesystem::path&,
-               DownloadProgress&, const std::atomic<bool>&) -> std::expected<void, std::string> {
-                std::ofstream(temporary) << "half";
-                return std::unexpected(std::string("The device download was interrupted."));
-            });
-    };
+    const DeviceTransferClient failing =
+        ending([](const TransferTarget& target) { std::ofstream(target.temporary) << "half"; },
+               std::unexpected(std::string("The device download was interrupted.")));
     EXPECT_EQ(run(download, failing).error(), "The device download was interrupted.");
     EXPECT_EQ(entries(staging.path()), 0U);
 
@@ -97,14 +101,9 @@ TEST(DeviceOutingDownload, AFormatThatWouldLeaveTheJobsFolderIsRefusedBeforeAnyt
 TEST(DeviceOutingDownload, ATransferThatLeavesOnlyItsPartialFileIsNoOuting) {
     testing::TemporaryFolder staging;
     const DeviceOutingDownload download{.staging_folder = staging.path(), .file_extension = "kln"};
-    const DeviceTransferClient unfinished = [] {
-        return std::expected<DeviceTransfer, std::string>(
-            [](const std::filesystem::path& temporary, const std::filesystem::path&,
-               DownloadProgress&, const std::atomic<bool>&) -> std::expected<void, std::string> {
-                std::ofstream(temporary) << "half of it";
-                return {};  // says it is done, but never moved the file into place
-            });
-    };
+    // Says it is done, but never moved the file into place.
+    const DeviceTransferClient unfinished = ending(
+        [](const TransferTarget& target) { std::ofstream(target.temporary) << "half of it"; }, {});
     const auto outcome = run(download, unfinished);
     ASSERT_FALSE(outcome);
     EXPECT_EQ(outcome.error(), "The device download is incomplete.");
@@ -114,20 +113,16 @@ TEST(DeviceOutingDownload, ATransferThatLeavesOnlyItsPartialFileIsNoOuting) {
 TEST(DeviceOutingDownload, ACancelledDownloadSaysSoAtOnceAndRemovesItsFolder) {
     testing::TemporaryFolder staging;
     const DeviceOutingDownload download{.staging_folder = staging.path(), .file_extension = "kln"};
-    const DeviceTransferClient endless = [] {
-        return std::expected<DeviceTransfer, std::string>(
-            [](const std::filesystem::path& temporary, const std::filesystem::path&,
-               DownloadProgress& progress,
-               const std::atomic<bool>& cancelled) -> std::expected<void, std::string> {
-                std::ofstream file(temporary);
-                while (!cancelled.load()) {
-                    file << "chunk";
-                    progress.received += 5;
-                    std::this_thread::sleep_for(1ms);
-                }
-                return std::unexpected(std::string(download_cancelled_text));
-            });
-    };
+    const DeviceTransferClient endless = ending(
+        [](const TransferTarget& target) {
+            std::ofstream file(target.temporary);
+            while (!target.cancelled->load()) {
+                file << "chunk";
+                target.progress->received += 5;
+                std::this_thread::sleep_for(1ms);
+            }
+        },
+        std::unexpected(std::string("stopped")));
     std::thread cancel([&] {
         while (download.progress->received.load() < 20)
             std::this_thread::sleep_for(1ms);

@@ -1,8 +1,11 @@
 #include "kelvanor-desk/lap_details/lap_details_script_values.hpp"
 
+#include <tuple>
+
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/state/app_settings.hpp"
 #include "kelvanor-desk-model/state/script_settings_store.hpp"
+#include "kelvanor-desk-model/util/desktop_helpers.hpp"
 #include "kelvanor-desk/widgets/script_aggregate_cache.hpp"
 #include "kelvanor-desk/widgets/table_columns.hpp"
 #include "kelvanor-desk/widgets/table_script_cells.hpp"
@@ -73,8 +76,8 @@ bool LapDetailsScriptValues::refresh(const std::vector<PersistedLapDetailsMetric
     const traces::UnitSet units = unit_set(app);
     const auto settings = global_script_settings(app);
     ScriptMetricValues values;
-    std::map<std::pair<std::size_t, std::uint64_t>, KeptSamples> still_drawn;
-    std::map<std::size_t, Script> scripts;
+    Samples still_drawn;
+    Scripts scripts;
     for (std::size_t m = 0; m < metrics.size(); ++m) {
         const auto* saved = std::get_if<telemetry::scripting::SharedScriptedAggregation>(
             &metrics[m].aggregation.value);
@@ -120,11 +123,25 @@ bool LapDetailsScriptValues::refresh(const std::vector<PersistedLapDetailsMetric
         scripts.emplace(m, std::move(script));
     }
     // Laps and metrics no longer shown take their samples with them.
-    samples_ = std::move(still_drawn);
-    scripts_ = std::move(scripts);
     const bool changed = values != values_;
-    values_ = std::move(values);
+    replace(std::move(still_drawn), std::move(scripts), std::move(values), app);
     return changed;
+}
+
+void LapDetailsScriptValues::replace(Samples samples, Scripts scripts, ScriptMetricValues values,
+                                     kui::App& app) {
+    // A lap's samples may be the last holder of large columns: they are freed off the UI thread.
+    // With nothing held there is nothing to free, and no task is spent on it.
+    if (samples_.empty() && scripts_.empty() && values_.empty()) {
+        samples_ = std::move(samples);
+        scripts_ = std::move(scripts);
+        values_ = std::move(values);
+        return;
+    }
+    drop_in_background(std::tuple(std::exchange(samples_, std::move(samples)),
+                                  std::exchange(scripts_, std::move(scripts)),
+                                  std::exchange(values_, std::move(values))),
+                       app);
 }
 
 bool LapDetailsScriptValues::has_script_metric(
@@ -136,10 +153,8 @@ bool LapDetailsScriptValues::has_script_metric(
     return false;
 }
 
-void LapDetailsScriptValues::clear() {
-    scripts_.clear();
-    samples_.clear();
-    values_.clear();
+void LapDetailsScriptValues::clear(kui::App& app) {
+    replace({}, {}, {}, app);
 }
 
 }  // namespace kelvanor::desk

@@ -693,7 +693,7 @@ void LapDetailsTable::refresh_script_values(const FilesPanel& panel,
                                             const SavedLapDetailsPreferences& preferences,
                                             kui::Context<LapDetailsTable>& cx) {
     if (!open) {
-        script_values.clear();
+        script_values.clear(cx.app());
         return;
     }
     // Past the all-lap limits no script runs: the table lists no laps.

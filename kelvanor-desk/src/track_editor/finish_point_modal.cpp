@@ -79,6 +79,14 @@ std::vector<telemetry::Lap> laps_with_finish(const telemetry::FileHandle& file,
     return telemetry::LapDetector::from_points(file, finish, {finish}).detect_all_laps();
 }
 
+std::optional<std::vector<telemetry::Lap>> laps_with_finish(const telemetry::FileHandle& file,
+                                                            telemetry::Point finish,
+                                                            const std::atomic<bool>& cancelled) {
+    if (!file)
+        return std::vector<telemetry::Lap>{};
+    return telemetry::LapDetector::from_points(file, finish, {finish}).detect_all_laps(cancelled);
+}
+
 std::optional<telemetry::Lap> fastest_regular_lap(std::vector<telemetry::Lap> laps) {
     std::optional<telemetry::Lap> fastest;
     double held_s = 0.0;
@@ -156,8 +164,13 @@ kui::Entity<FinishPointModal> FinishPointModal::create(telemetry::FileHandle fil
                     coordinates_edited(*strong, a);
             }));
     }
-    app.update(entity, [&](FinishPointModal& m, kui::Context<FinishPointModal>&) {
+    app.update(entity, [&](FinishPointModal& m, kui::Context<FinishPointModal>& cx) {
         m.subscriptions_ = std::move(subscriptions);
+        // A count still running when the dialog goes stops: nobody will read it.
+        cx.on_release([](FinishPointModal& gone, kui::App&) {
+            if (gone.count_cancelled_)
+                gone.count_cancelled_->store(true);
+        });
     });
     // The first count starts at once, without the quiet time.
     start_count(weak, app);
@@ -285,11 +298,15 @@ void FinishPointModal::start_count(const Weak& weak, kui::App& app) {
     std::optional<telemetry::Point> finish;
     telemetry::FileHandle file;
     std::uint64_t generation = 0;
+    auto cancelled = std::make_shared<std::atomic<bool>>(false);
     edit(weak, app, [&](FinishPointModal& self) {
         finish = self.finish_;
         file = self.file_;
         generation = ++self.count_generation_;
         self.counting_ = true;
+        if (self.count_cancelled_)
+            self.count_cancelled_->store(true);
+        self.count_cancelled_ = cancelled;
         return false;
     });
     if (!generation)
@@ -307,8 +324,11 @@ void FinishPointModal::start_count(const Weak& weak, kui::App& app) {
         counted(0);
         return;
     }
-    app.background().run([file, point = *finish, counted, &app] {
-        const std::size_t count = count_regular_laps(laps_with_finish(file, point), 0);
+    app.background().run([file, point = *finish, cancelled, counted, &app] {
+        auto laps = laps_with_finish(file, point, *cancelled);
+        if (!laps)
+            return;  // superseded or the dialog is gone: nobody waits for this count
+        const std::size_t count = count_regular_laps(std::move(*laps), 0);
         app.foreground().post([counted, count] { counted(count); });
     });
 }

@@ -1,5 +1,6 @@
 #include "kelvanor-desk/track_editor/satellite_layer.hpp"
 
+#include "kelvanor-desk-model/util/desktop_helpers.hpp"
 #include "kelvanor-desk/main/global_maps_config.hpp"
 #include "kelvanor-desk/track_editor/maps_install_id.hpp"
 #include "kelvanor-desk/track_editor/satellite_tile_geometry.hpp"
@@ -18,6 +19,7 @@
 #include <numbers>
 #include <string>
 #include <tuple>
+#include <utility>
 
 namespace kelvanor::desk {
 
@@ -158,6 +160,7 @@ void SatelliteLayer::schedule_eviction(kui::App& app, std::int64_t now) {
 
 std::vector<SatelliteLayer::DrawItem> SatelliteLayer::prepare(const View& view, kui::App& app,
                                                               std::function<void()> arrived) {
+    release_images(app);
     const bool had_imagery = has_imagery_;
     const std::optional<std::string> copyright_before = copyright_;
     auto items = collect_items(view, app, arrived);
@@ -167,6 +170,11 @@ std::vector<SatelliteLayer::DrawItem> SatelliteLayer::prepare(const View& view, 
     if (arrived && (has_imagery_ != had_imagery || copyright_ != copyright_before))
         app.foreground().post(arrived);
     return items;
+}
+
+void SatelliteLayer::release_images(kui::App& app) {
+    if (!released_images_.empty())
+        drop_in_background(std::exchange(released_images_, {}), app);
 }
 
 std::vector<SatelliteLayer::DrawItem> SatelliteLayer::collect_items(
@@ -429,12 +437,14 @@ void SatelliteLayer::take_tile_result(const Key& key, TileResult result, kui::Ap
     }
     if (result.image) {
         const std::int64_t now = unix_now();
-        // An unchanged image keeps its id, so its painted copy stays on screen.
-        if (const auto held = tiles_.find(key);
-            held == tiles_.end() || !same_pixels(*held->second, *result.image)) {
-            tiles_[key] = std::move(result.image);
+        std::shared_ptr<const kui::ImageData>& held = tiles_[key];
+        // An image with the pixels held already keeps their id, so its painted copy stays on
+        // screen.
+        if (!held || !same_pixels(*held, *result.image))
             ids_[key] = next_image_id();
-        }
+        if (held)
+            released_images_.push_back(std::move(held));
+        held = std::move(result.image);
         last_used_[key] = now;
         usable_until_[key] = result.usable_until;
         fresh_until_[key] = result.fresh_until;

@@ -4,11 +4,14 @@
 #include "kelvanor-desk/components/window_chrome/window_change_debounce.hpp"
 
 #include <gtest/gtest.h>
+#include <spdlog/sinks/ringbuffer_sink.h>
 
 #include <chrono>
 #include <limits>
+#include <string>
 
 #include "support/test_app.hpp"
+#include "telemetry-lib/util/log.hpp"
 #include "ui-framework/div.hpp"
 
 namespace kelvanor::desk {
@@ -93,13 +96,24 @@ TEST(WindowChangeDebounce, AnotherDisplayOrAnUnreadableNumberCountsAsAChange) {
     EXPECT_EQ(s.steps, 3);
 }
 
-TEST(WindowChangeDebounce, AWindowClosedDuringTheWaitRunsNothing) {
+TEST(WindowChangeDebounce, AWindowClosedDuringTheWaitRunsNothingAndLogsTheFailedUpdate) {
+    const auto ring = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(8);
+    telemetry::set_module_log_sinks({ring});
     Settled s;
     WindowChangeDebounce state{.step = s.counting()};
     debounce_window_change(state, s.window(), s.app);
     s.app.close_window(s.handle);
     s.wait(2s);
+    const auto records = ring->last_raw();
+    telemetry::set_module_log_sinks({});
     EXPECT_EQ(s.steps, 0);
+    ASSERT_EQ(records.size(), 1U);
+    EXPECT_EQ(records[0].level, spdlog::level::err);
+    const auto text = [](spdlog::string_view_t view) {
+        return std::string(view.data(), view.size());
+    };
+    EXPECT_EQ(text(records[0].logger_name), "kelvanor_desk::util");
+    EXPECT_EQ(text(records[0].payload), "window not found");
 }
 
 }  // namespace

@@ -19,6 +19,8 @@
 #include <cstdio>
 #include <fstream>
 #include <limits>
+#include <map>
+#include <memory>
 #include <numbers>
 #include <set>
 #include <tuple>
@@ -451,6 +453,51 @@ TEST(SatelliteTiles, AHeldTileNoLongerFreshIsAskedAboutOnceMoreWhileDrawn) {
         for (int i = 0; i < 5; ++i)
             EXPECT_EQ(prepare().size(), drawn);
         EXPECT_EQ(tile_requests(), asked) << "nothing more is asked";
+    }
+}
+
+// A held tile asked about again and sent once more with the same pixels takes the new image
+// under its old id (its painted copy stays); the image it replaced is released with the next
+// frame.
+TEST(SatelliteTiles, ATileSentAgainWithTheSamePixelsTakesTheNewImageAndReleasesTheOld) {
+    testing::TemporaryFolder folder;
+    const std::string tile = png_tile(QColor(0, 200, 0));
+    LoopbackProxy proxy([&](const std::string& request) {
+        if (request.find("/viewport?") != std::string::npos)
+            return LoopbackProxy::Reply{
+                .status = 200, .headers = {}, .body = R"({"copyright":null})"};
+        return LoopbackProxy::Reply{
+            .status = 200,
+            .headers = {"Cache-Control: max-age=0, stale-while-revalidate=600", "ETag: \"t\""},
+            .body = tile};
+    });
+    kui::TestApp test_app;
+    auto layer =
+        std::make_shared<SatelliteLayer>(SatelliteSettings{.proxy_url = proxy.url(),
+                                                           .cache_size_bytes = 0,
+                                                           .tile_requests_per_minute = 1000,
+                                                           .metadata_requests_per_minute = 100,
+                                                           .install_id = "id",
+                                                           .cache_folder = folder.path()});
+    // The first image drawn under each id; only weak holds, so that the test keeps none alive.
+    std::map<std::uint64_t, std::weak_ptr<const kui::ImageData>> first;
+    std::map<std::uint64_t, std::weak_ptr<const kui::ImageData>> last;
+    const auto prepare = [&] {
+        for (const auto& item : layer->prepare(north_up_view(2.0), test_app.app(), [] {})) {
+            first.try_emplace(item.id, item.image);
+            last[item.id] = item.image;
+        }
+        test_app.run_until_parked();
+    };
+    prepare();
+    test_app.advance_clock(settle_delay);
+    for (int i = 0; i < 40; ++i)
+        prepare();
+    ASSERT_FALSE(first.empty());
+    ASSERT_EQ(first.size(), layer->held_tiles()) << "each tile kept its id";
+    for (const auto& [id, image] : first) {
+        EXPECT_TRUE(image.expired()) << "the replaced image of tile " << id << " was released";
+        EXPECT_FALSE(last.at(id).expired()) << "tile " << id << " holds the image sent again";
     }
 }
 

@@ -21,6 +21,8 @@ constexpr double kMinLapSamples = 30.0;
 constexpr double kFarFromFinish = 200.0;
 // A car this close to the line, along its motion, starts on it rather than past it.
 constexpr double kOnTheLine = 0.001;
+// A cancellable detection reads its flag once per this many samples.
+constexpr std::uint64_t kSamplesPerCancelCheck = 4096;
 
 std::optional<Vec2> unit(Vec2 v) {
     const double len = length(v);
@@ -656,14 +658,34 @@ std::vector<Lap> LapDetector::detect_all_laps() && {
     return laps;
 }
 
-std::vector<Lap> LapDetector::advance_to(std::uint64_t limit) {
+std::optional<std::vector<Lap>> LapDetector::detect_all_laps(
+    const std::atomic<bool>& cancelled) && {
     std::vector<Lap> laps;
-    const std::uint64_t stop = std::min(file_reads::sample_count(*file_), limit);
+    read_ahead();
+    const std::uint64_t count = file_reads::sample_count(*file_);
+    while (next_index_ < count) {
+        if (cancelled.load(std::memory_order_relaxed)) {
+            return std::nullopt;
+        }
+        step_until(std::min(count, next_index_ + kSamplesPerCancelCheck), laps);
+    }
+    for (Lap& lap : std::move(*this).finish()) {
+        laps.push_back(std::move(lap));
+    }
+    return laps;
+}
+
+void LapDetector::step_until(std::uint64_t stop, std::vector<Lap>& laps) {
     while (next_index_ < stop) {
         if (auto lap = step()) {
             laps.push_back(std::move(*lap));
         }
     }
+}
+
+std::vector<Lap> LapDetector::advance_to(std::uint64_t limit) {
+    std::vector<Lap> laps;
+    step_until(std::min(file_reads::sample_count(*file_), limit), laps);
     if (lap_in_progress()) {
         refresh_projection_to(*previous_sample_);
     }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
@@ -308,6 +309,26 @@ TEST(LapDetection, GrowingOutingStepByStepGivesTheWholeFileLaps) {
     for (std::size_t i = 0; i < whole.size(); ++i) {
         EXPECT_EQ(testing::describe(whole[i]), testing::describe(stepped[i]));
     }
+}
+
+// Longer than one stretch between two reads of the flag, with a gap across the first stretch's end.
+TEST(LapDetection, ACancellableDetectionGivesTheWholeFileLapsUnlessItsFlagIsRaised) {
+    OutingBuilder builder(CircuitSpec{}, kRate);
+    builder.drive(400, kLap).gap(10, kLap).drive(300, kLap);
+    const FileHandle file = builder.build();
+    const auto track = testing::make_circuit_track(CircuitSpec{});
+    const auto whole = LapDetector::from_track(file, track).detect_all_laps();
+    ASSERT_GT(file->sample_count(), 4096u);
+
+    std::atomic<bool> cancelled{false};
+    const auto kept = LapDetector::from_track(file, track).detect_all_laps(cancelled);
+    ASSERT_TRUE(kept);
+    ASSERT_EQ(kept->size(), whole.size());
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+        EXPECT_EQ(testing::describe((*kept)[i]), testing::describe(whole[i]));
+    }
+    cancelled = true;
+    EXPECT_FALSE(LapDetector::from_track(file, track).detect_all_laps(cancelled));
 }
 
 TEST(LapDetection, CurrentLapEndsAtTheLastProcessedSampleInProgress) {

@@ -31,10 +31,9 @@ using DownloadCancel = std::shared_ptr<std::atomic<bool>>;
 
 class DeviceDownloadSession {
   public:
-    DeviceDownloadSession(std::filesystem::path root, std::filesystem::path session)
-        : root_(std::move(root)),
-          session_(std::move(session)),
-          runtime_(std::make_unique<DownloadRuntime>()) {}
+    DeviceDownloadSession(std::filesystem::path root, std::filesystem::path session,
+                          std::unique_ptr<DownloadRuntime> runtime)
+        : root_(std::move(root)), session_(std::move(session)), runtime_(std::move(runtime)) {}
     ~DeviceDownloadSession();
     DeviceDownloadSession(const DeviceDownloadSession&) = delete;
     DeviceDownloadSession& operator=(const DeviceDownloadSession&) = delete;
@@ -44,9 +43,10 @@ class DeviceDownloadSession {
 
     // A new job's cancellation, already set once the session has been cleaned up.
     DownloadCancel job_cancel();
-    // Queues a transfer on the session's threads; dropped once the session is cleaned up.
-    void spawn(std::function<void()> work);
-    // At quit: cancels every job, shuts the threads down (waiting at most five seconds) and
+    // Queues a transfer on the session's download runtime; dropped once the session is cleaned
+    // up.
+    void spawn(std::function<void(DownloadWorker&)> work);
+    // At quit: cancels every job, shuts the runtime down (waiting at most five seconds) and
     // removes the session folder, trying 100 times 50 ms apart. Only the first call does it.
     void clean_up();
 
@@ -65,9 +65,9 @@ std::expected<void, std::string> remove_session_folder(const std::filesystem::pa
                                                        int attempts,
                                                        std::chrono::milliseconds pause);
 
-// Makes the staging root safe, cleans earlier sessions and creates this run's folder. The error
-// starts with "create device download session: " and says what is wrong, for instance
-// "The temporary download directory is a link.".
+// Makes the staging root safe, cleans earlier sessions, creates this run's folder and starts the
+// download runtime. The error starts with "create device download session: " and says what is
+// wrong, for instance "The temporary download directory is a link.".
 std::expected<std::shared_ptr<DeviceDownloadSession>, std::string> create_device_download_session(
     const std::filesystem::path& temporary_folder);
 

@@ -1,9 +1,9 @@
 #pragma once
 // The background task behind one download of an outing from a logger device: a fresh folder in
 // the run's staging folder, the transfer into "download.partial" that becomes "outing.<ext>"
-// when complete, raced against the job's cancellation, the folder removed again after any
-// failure, and the outcome (the final file, or why not) handed to the job. Never on the UI
-// thread; the task never fails by itself, every failure is an outcome.
+// when complete, stopped by the job's cancellation, the folder removed again after any failure,
+// and the outcome (the final file, or why not) handed to the job. It runs on a download worker
+// without blocking it; the task never fails by itself, every failure is an outcome.
 
 #include <atomic>
 #include <expected>
@@ -14,6 +14,8 @@
 #include <string>
 
 namespace kelvanor::desk {
+
+class DownloadWorker;
 
 inline constexpr std::string_view download_cancelled_text = "Download cancelled.";
 
@@ -34,17 +36,26 @@ struct DeviceOutingDownload {
 
 using DownloadOutcome = std::expected<std::filesystem::path, std::string>;
 
-// The transfer from the device: writes the temporary file and moves it to the final one when
-// complete; reads the cancellation flag to stop early. The error is the transfer's text.
-using DeviceTransfer = std::function<std::expected<void, std::string>(
-    const std::filesystem::path& temporary, const std::filesystem::path& final_file,
-    DownloadProgress& progress, const std::atomic<bool>& cancelled)>;
+// Where a transfer writes, what it tells of its progress and what stops it.
+struct TransferTarget {
+    std::filesystem::path temporary;
+    std::filesystem::path final_file;
+    std::shared_ptr<DownloadProgress> progress;
+    std::shared_ptr<std::atomic<bool>> cancelled;
+};
+// How a transfer ended; the error is the transfer's text.
+using TransferEnd = std::function<void(std::expected<void, std::string>)>;
+// The transfer from the device, started on a download worker: writes the temporary file and
+// moves it to the final one when complete, and stops early once cancelled. `end` is told how it
+// ended, once.
+using DeviceTransfer =
+    std::function<void(DownloadWorker& worker, TransferTarget target, TransferEnd end)>;
 // Builds the transfer's client; the error is its text.
 using DeviceTransferClient = std::function<std::expected<DeviceTransfer, std::string>()>;
 
-// Runs the whole task on the calling (background) thread and hands the outcome to `send`.
-void run_device_outing_download(const DeviceOutingDownload& download,
-                                const DeviceTransferClient& client,
-                                const std::function<void(DownloadOutcome)>& send);
+// Starts the task on the worker it runs on; `send` gets the outcome once, on that worker.
+void start_device_outing_download(DownloadWorker& worker, const DeviceOutingDownload& download,
+                                  const DeviceTransferClient& client,
+                                  std::function<void(DownloadOutcome)> send);
 
 }  // namespace kelvanor::desk

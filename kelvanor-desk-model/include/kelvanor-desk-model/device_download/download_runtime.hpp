@@ -1,42 +1,52 @@
 #pragma once
-// The threads that run device transfers, apart from every other pool of the program so that a
-// slow device never holds up other background work. Each transfer gets a thread of its own
-// ("kelvanor-dl"), so any number of downloads run side by side and a device that keeps silent
-// holds up only its own. The runtime counts the transfers that run: shutting down refuses new
-// ones, lets the running ones end (they are cancelled first by their owner) and waits for them at
-// most the given time; transfers still busy then are left to end on their own.
+// The runtime that device transfers run on: exactly two threads ("kelvanor-dl"), apart from
+// every other pool of the program so that a slow device never holds up other background work.
+// No transfer blocks a thread: each worker drives its transfers through one libcurl multi
+// handle, waking for their sockets and libcurl's timers, and at least every 50 ms while it has
+// transfers, when it asks each whether it must stop. So any number of downloads run side by
+// side, and a device that keeps silent holds up only its own. Work handed to the runtime runs on
+// the less busy worker, between those steps, and must not block either.
+//
+// Shutting down refuses new work, lets what runs end (transfers are cancelled first by their
+// owner) and waits for it at most the given time; a worker still busy then is left to end on its
+// own.
 
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
+#include <expected>
 #include <functional>
 #include <memory>
-#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace kelvanor::desk {
 
+class DownloadWorker;
+
 class DownloadRuntime {
   public:
-    DownloadRuntime() = default;
+    static constexpr std::size_t worker_count = 2;
+
+    // Starts the workers; the error says why one could not be started.
+    static std::expected<std::unique_ptr<DownloadRuntime>, std::string> start();
     ~DownloadRuntime();
     DownloadRuntime(const DownloadRuntime&) = delete;
     DownloadRuntime& operator=(const DownloadRuntime&) = delete;
 
-    // Starts the work on a thread of its own; after shutdown it is dropped.
-    void spawn(std::function<void()> work);
-    // Whether every transfer ended within the deadline.
+    // Runs the work on the less busy worker; after shutdown it is dropped.
+    void spawn(std::function<void(DownloadWorker&)> work);
+    // Whether all work and every transfer ended within the deadline.
     bool shutdown(std::chrono::milliseconds deadline);
 
   private:
-    struct Shared {
-        std::mutex mutex;
-        std::condition_variable changed;
-        std::size_t running = 0;
-        bool stopping = false;
-    };
-    static void run(const std::shared_ptr<Shared>& shared, std::function<void()> work);
+    class Worker;
+    struct Shared;
 
-    std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
+    explicit DownloadRuntime(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
+
+    std::shared_ptr<Shared> shared_;
+    std::vector<std::thread> threads_;
 };
 
 }  // namespace kelvanor::desk

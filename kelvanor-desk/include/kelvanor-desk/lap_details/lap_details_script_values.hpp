@@ -37,7 +37,8 @@ class LapDetailsScriptValues {
     bool refresh(
         const std::vector<application::records::widgets::PersistedLapDetailsMetric>& metrics,
         const std::vector<LapTableEntry>& laps, kui::EntityId table, kui::App& app);
-    void clear();
+    // Drops everything kept; what it held is freed on a background thread.
+    void clear(kui::App& app);
     // Whether a metric takes its value from a script.
     static bool has_script_metric(
         const std::vector<application::records::widgets::PersistedLapDetailsMetric>& metrics);
@@ -59,13 +60,17 @@ class LapDetailsScriptValues {
         // Tells apart every computation of samples, so that a new one is a new snapshot.
         std::uint64_t generation = 0;
     };
+    using Samples = std::map<std::pair<std::size_t, std::uint64_t>, KeptSamples>;
+    using Scripts = std::map<std::size_t, Script>;
+    // Puts the new maps in place; the replaced ones are freed on a background thread.
+    void replace(Samples samples, Scripts scripts, ScriptMetricValues values, kui::App& app);
     const KeptSamples& samples_of(
         std::size_t metric_index,
         const application::records::widgets::PersistedLapDetailsMetric& metric,
         const LapTableEntry& entry, traces::UnitSet units, const kui::App& app);
 
-    std::map<std::size_t, Script> scripts_;
-    std::map<std::pair<std::size_t, std::uint64_t>, KeptSamples> samples_;
+    Scripts scripts_;
+    Samples samples_;
     ScriptMetricValues values_;
     std::uint64_t generations_ = 0;
 };

@@ -9,6 +9,7 @@
 #include "ui-framework/element.hpp"
 #include "ui-framework/entity.hpp"
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -49,6 +50,10 @@ std::string coordinate_text(double degrees);
 // The laps a finish point alone gives the outing (no outline, no sectors besides the finish).
 std::vector<telemetry::Lap> laps_with_finish(const telemetry::FileHandle& file,
                                              telemetry::Point finish);
+// The same, or none once `cancelled` is raised on the way.
+std::optional<std::vector<telemetry::Lap>> laps_with_finish(const telemetry::FileHandle& file,
+                                                            telemetry::Point finish,
+                                                            const std::atomic<bool>& cancelled);
 // The first regular lap, replaced by a later one only when that is strictly shorter (a duration
 // that is not a number keeps the lap chosen, whichever side has it); none without a regular lap.
 std::optional<telemetry::Lap> fastest_regular_lap(std::vector<telemetry::Lap> laps);
@@ -153,6 +158,8 @@ class FinishPointModal {
     std::optional<std::size_t> lap_count_;
     // Only the newest count is kept: an older one that ends later is dropped.
     std::uint64_t count_generation_ = 0;
+    // Raised when a newer count starts or the dialog goes, so that one count at most runs.
+    std::shared_ptr<std::atomic<bool>> count_cancelled_;
     bool counting_ = false;
     std::optional<kui::Point> hover_;
     bool dragging_ = false;

@@ -131,10 +131,14 @@ class SatelliteLayer : public std::enable_shared_from_this<SatelliteLayer> {
     void drop_expired(std::int64_t now);
     // Drops everything held of one tile.
     void forget(const Key& key);
+    // Frees the images that fetched tiles replaced, on a background thread.
+    void release_images(kui::App& app);
 
     SatelliteSettings settings_;
     std::shared_ptr<MapsRateLimiter> limiter_;
     std::map<Key, std::shared_ptr<const kui::ImageData>> tiles_;
+    // Images that a fetched tile replaced in `tiles_`, kept until the next frame releases them.
+    std::vector<std::shared_ptr<const kui::ImageData>> released_images_;
     // When each held tile was last drawn (Unix seconds), and its image's id.
     std::map<Key, std::int64_t> last_used_;
     std::map<Key, std::uint64_t> ids_;

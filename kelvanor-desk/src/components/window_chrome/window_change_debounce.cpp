@@ -1,13 +1,11 @@
 #include "kelvanor-desk/components/window_chrome/window_change_debounce.hpp"
 
-#include "telemetry-lib/util/log.hpp"
+#include "kelvanor-desk-model/util/log_error.hpp"
 #include "ui-framework/app.hpp"
 #include "ui-framework/window_bounds.hpp"
 
 namespace kelvanor::desk {
 namespace {
-
-constexpr const char* log_target = "kelvanor_desk::components::window_chrome";
 
 WindowGeometry geometry_of(const kui::Window& window) {
     const WindowMode mode = window.is_fullscreen()  ? WindowMode::fullscreen
@@ -33,11 +31,8 @@ void reschedule(WindowChangeDebounce& state, const kui::Window& window, kui::App
         [owner, handle = window.handle(), step = state.step]() -> kui::Task<void> {
             co_await owner->foreground().timer(window_change_delay);
             // Run outside this task: the step may report a change that replaces it.
-            owner->foreground().post([owner, handle, step] {
-                if (!owner->update_window(handle, step))
-                    telemetry::module_logger(log_target)
-                        ->error("The window whose change settled is gone.");
-            });
+            owner->foreground().post(
+                [owner, handle, step] { log_error(owner->update_window(handle, step)); });
         });
 }
 

@@ -44,11 +44,14 @@ using WeakSettings = kui::WeakEntity<StintSettingsView>;
 using StintEdit = std::function<EditedStint(const StintSaved&)>;
 
 // Runs one edit on the widget's current saved form; with `checked` the settings checks decide.
+// Every edit made is signalled as a change of the widget, one the widget refused too.
 void edit_stint(const WeakStint& stint, kui::App& app, bool checked, const StintEdit& edit) {
     (void)app.update(stint, [&](StintView& view, kui::Context<StintView>& cx) {
         const EditedStint edited = edit(view.saved());
-        if (edited && view.apply_edit(*edited, checked, cx.app()))
-            cx.notify();
+        if (!edited)
+            return;
+        (void)view.apply_edit(*edited, checked, cx.app());  // a refusal is the widget's to drop
+        cx.notify();
     });
     app.refresh_windows();
 }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "support/plot_page_window.hpp"
@@ -124,6 +125,25 @@ struct PanelsWindow {
                 found.push_back({line->origin.x + 4, line->origin.y + line->line_height / 2});
         std::ranges::sort(found, {}, [](const kui::Point& p) { return p.y; });
         return found;
+    }
+    // The control drawn in the row of `label` with the role `role`.
+    std::optional<kui::Bounds> beside(std::string_view label, kui::AccessRole role) {
+        std::optional<kui::Bounds> found;
+        const auto at = texts(label);
+        for (const auto& node : window().access_nodes())
+            if (!at.empty() && node.info.role == role &&
+                std::abs(node.bounds.center().y - at[0].y) < 16.0F)
+                found = node.bounds;
+        return found;
+    }
+    // Types `keys` into the text input of the row of `label`.
+    void type(std::string_view label, std::initializer_list<const char*> keys) {
+        const auto input = beside(label, kui::AccessRole::text_input);
+        ASSERT_TRUE(input) << label;
+        click(input->center());
+        for (const char* key : keys)
+            test_app.simulate_keystroke(handle, key);
+        settle();
     }
     const StintSettingsView& panel(std::size_t i) { return host->read(app).panels.at(i).read(app); }
     void edit_widget(std::size_t i, EditedStint (*edit)(const StintSaved&)) {
@@ -270,27 +290,15 @@ TEST(StintSettingsView, TextsThatCannotStandTakeTheDangerBorderAndTheScaleRowsAr
         gridded.axes[0].axis.show_grid = application::records::plot::ShowAxisGrid::ShowGrid;
         return gridded;
     });
-    // The control drawn in the row of `label` with the role `role`.
     const auto beside = [&](std::string_view label, kui::AccessRole role) {
-        std::optional<kui::Bounds> found;
-        const auto at = w.texts(label);
-        for (const auto& node : w.window().access_nodes())
-            if (!at.empty() && node.info.role == role &&
-                std::abs(node.bounds.center().y - at[0].y) < 16.0F)
-                found = node.bounds;
-        return found;
+        return w.beside(label, role);
     };
     EXPECT_TRUE(beside("Logarithmic", kui::AccessRole::checkbox));
     EXPECT_TRUE(beside("Grid values", kui::AccessRole::checkbox));
     EXPECT_FALSE(beside("Logarithmic", kui::AccessRole::switch_button));
 
     const auto type = [&](std::string_view label, std::initializer_list<const char*> keys) {
-        const auto input = beside(label, kui::AccessRole::text_input);
-        ASSERT_TRUE(input) << label;
-        w.click(input->center());
-        for (const char* key : keys)
-            w.test_app.simulate_keystroke(w.handle, key);
-        w.settle();
+        w.type(label, keys);
     };
     const auto marked = [&] {
         const kui::Hsla danger = orsolt::ui::design::design_color("danger");
@@ -310,6 +318,22 @@ TEST(StintSettingsView, TextsThatCannotStandTakeTheDangerBorderAndTheScaleRowsAr
     EXPECT_EQ(marked(), 1U) << "letters in Min mark Min only";
     type("Grid step", {"0"});
     EXPECT_EQ(marked(), 2U) << "a step that is not positive";
+}
+
+// The widget's observers hear of every edit of the panel, also of one the widget refused.
+TEST(StintSettingsView, AnEditTheWidgetRefusesStillSignalsAChangeOfTheWidget) {
+    PanelsWindow w({1});
+    int changes = 0;
+    const auto counting = w.app.observe(w.stints[0], [&](const auto&, kui::App&) { ++changes; });
+    w.type("Name", {"secondary-a", "x"});
+    ASSERT_EQ(w.stints[0].read(w.app).saved().name, "x");
+    const int taken = changes;
+    ASSERT_GT(taken, 0);
+    // A widget label holds at most 256 bytes.
+    w.app.write_to_clipboard(kui::ClipboardItem{std::string(300, 'y')});
+    w.type("Name", {"secondary-a", "secondary-v"});
+    ASSERT_EQ(w.stints[0].read(w.app).saved().name, "x") << "the long name is refused";
+    EXPECT_GT(changes, taken);
 }
 
 TEST(StintSettingsView, TwoPanelsOpenAtOnceKeepTheirOwnSelects) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -39,6 +40,9 @@ class LapDetector {
     std::vector<Lap> finish() &&;
     // Every lap of a complete file.
     std::vector<Lap> detect_all_laps() &&;
+    // The same, or none once `cancelled` is raised: it is read every few thousand samples, so a
+    // detection whose result nobody wants any more stops early.
+    std::optional<std::vector<Lap>> detect_all_laps(const std::atomic<bool>& cancelled) &&;
     // Steps up to (not including) the given sample, then refreshes the
     // projection of the lap in progress.
     std::vector<Lap> advance_to(std::uint64_t limit);
@@ -108,6 +112,8 @@ class LapDetector {
     double distance_to_finish(Point p) const;
     bool moves_implausibly(const StepGeometry& g) const;
     void read_ahead();
+    // Steps up to (not including) sample `stop`, adding the laps that close on the way.
+    void step_until(std::uint64_t stop, std::vector<Lap>& laps);
 
     FileHandle file_;
     // Samples read ahead for a pass over a complete file.

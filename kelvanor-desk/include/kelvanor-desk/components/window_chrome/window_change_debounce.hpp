@@ -41,7 +41,8 @@ struct WindowChangeDebounce {
 
 // Called on every notice of a change: a new geometry (exact comparison, so a NaN always counts as
 // new) or another display restarts the wait; the same geometry and display leave a waiting step
-// alone. The first notice always schedules the step. A window gone when the wait ends is logged.
+// alone. The first notice always schedules the step. A window gone when the wait ends is logged
+// with the failed update's text.
 void debounce_window_change(WindowChangeDebounce& state, kui::Window& window, kui::App& app);
 
 // Routes every change the window reports through a debounce of its own, running `step`.
