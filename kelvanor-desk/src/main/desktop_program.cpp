@@ -19,7 +19,6 @@
 #include "kelvanor-desk/main/command_line.hpp"
 #include "kelvanor-desk/main/design_gallery.hpp"
 #include "kelvanor-desk/main/global_maps_config.hpp"
-#include "kelvanor-desk/main/log_files.hpp"
 #include "kelvanor-desk/main/main_application.hpp"
 #include "kelvanor-desk/main/program_logging.hpp"
 #include "kelvanor-desk/main/quit_signals.hpp"
@@ -145,8 +144,7 @@ int run_main_application(DesktopLaunch launch, PersistentStorage storage, QuitTa
 
 int run_desktop_program(std::span<const std::string> arguments) {
     StartupTiming timing;
-    const std::optional<std::filesystem::path> log =
-        start_program_logging(std::chrono::system_clock::now(), log_folder_candidates());
+    start_program_logging(std::chrono::system_clock::now(), log_folder_candidates());
     auto cli = parse_command_line(arguments);
     if (!cli) {
         std::FILE* stream = cli.error().to_standard_output() ? stdout : stderr;
@@ -175,11 +173,6 @@ int run_desktop_program(std::span<const std::string> arguments) {
             spdlog::warn("Instance already running, forwarding and quitting");
         }
         return 0;
-    }
-    // Only the instance that runs keeps the log folder small: a start that hands its launch over
-    // touches nothing but its own log.
-    if (log) {
-        prune_log_files(log->parent_path(), kept_log_files);
     }
     DesktopLaunch launch{.timing = timing,
                          .context = {.launch_listener = std::move(

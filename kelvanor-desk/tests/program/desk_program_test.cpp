@@ -206,24 +206,24 @@ std::vector<std::string> log_names(const testing::DeskHome& home) {
     return names;
 }
 
-// The instance that runs keeps the newest 20 run logs; a start that hands its launch over to it
-// removes none, so however many files are opened from the desktop, the running instance's log
-// and the earlier ones stay.
-TEST_F(DeskProgram, OnlyTheRunningInstancePrunesTheRunLogs) {
+// Every run writes a log of its own and leaves those of earlier runs: neither the instance that
+// runs nor a start that hands its launch over to it removes one.
+TEST_F(DeskProgram, NoStartRemovesTheLogsOfEarlierRuns) {
     std::filesystem::create_directories(home.logs());
     for (int run = 1000; run < 1025; ++run)
         std::ofstream(home.logs() / ("kelvanor-" + std::to_string(run) + ".log")) << run;
+    const std::vector<std::string> earlier = log_names(home);
     testing::DeskProcess desk(home, {});
     ASSERT_TRUE(testing::eventually([&] { return attached(); }, start_limit)) << last_error;
-    std::vector<std::string> kept = log_names(home);
-    ASSERT_EQ(kept.size(), 20U) << "its own and the 19 newest before it";
-    EXPECT_EQ(kept.front(), "kelvanor-1006.log");
+    std::vector<std::string> running = log_names(home);
+    EXPECT_EQ(running.size(), earlier.size() + 1) << "the earlier ones and its own";
+    EXPECT_TRUE(std::includes(running.begin(), running.end(), earlier.begin(), earlier.end()));
 
     testing::DeskProcess second(home, {"second.ibt"});
     EXPECT_EQ(second.wait(10s), 0);
     const std::vector<std::string> after = log_names(home);
-    EXPECT_EQ(after.size(), 21U) << "the handed-over start added its own and removed none";
-    EXPECT_TRUE(std::includes(after.begin(), after.end(), kept.begin(), kept.end()));
+    EXPECT_EQ(after.size(), running.size() + 1) << "the handed-over start added its own";
+    EXPECT_TRUE(std::includes(after.begin(), after.end(), running.begin(), running.end()));
     desk.signal(SIGTERM);
     EXPECT_EQ(desk.wait(10s), 0);
 }
@@ -625,18 +625,21 @@ TEST_F(DeskProgram, AnEndpointPathPastTheSocketLimitFallsBackToAShortFolder) {
     EXPECT_EQ(desk.wait(10s), 0);
 }
 
-// With no endpoint folder to be had, the program stops, and says why on the
-// standard error it was started with as well as in its log.
-TEST_F(DeskProgram, AnEndpointThatCannotBeMadeIsReportedOnStandardError) {
+// With no launch address to be had (both endpoint folders are files), the program stops at
+// once, without offering its launch again, and says why in its log alone: the standard error it
+// was started with, which the log took over, gets nothing.
+TEST_F(DeskProgram, ALaunchAddressThatCannotBeFormedStopsTheStartAtOnce) {
     std::ofstream(home.runtime() / "kelvanor") << "not a folder";
     std::ofstream(home.temporary() / ("kelvanor-" + std::to_string(::geteuid()))) << "not a folder";
     const auto standard_error = folder.path() / "stderr.txt";
     testing::DeskProcess desk(home, {}, standard_error);
     EXPECT_EQ(desk.wait(20s), 1);
-    const std::string said = file_text(standard_error);
-    EXPECT_NE(said.find("kelvanor_desk: bind primary IPC endpoint: "), std::string::npos) << said;
-    EXPECT_NE(home.all_logs().find("Unhandled panic: bind primary IPC endpoint: "),
-              std::string::npos);
+    EXPECT_EQ(file_text(standard_error), "");
+    const std::string logs = home.all_logs();
+    EXPECT_NE(logs.find("Unhandled panic: native launch socket name: The endpoint folder "),
+              std::string::npos)
+        << logs;
+    EXPECT_EQ(logs.find("bind primary IPC endpoint"), std::string::npos) << logs;
 }
 
 // Downloads from a device are staged in the temporary folder; a link planted there
@@ -646,12 +649,10 @@ TEST_F(DeskProgram, AStagingFolderThatIsALinkStopsTheStart) {
     std::filesystem::create_directories(elsewhere);
     std::filesystem::create_directory_symlink(elsewhere,
                                               home.temporary() / "kelvanor-device-outings");
-    const auto standard_error = folder.path() / "stderr.txt";
-    testing::DeskProcess desk(home, {}, standard_error);
+    testing::DeskProcess desk(home, {});
     EXPECT_EQ(desk.wait(20s), 1);
     const std::string stop =
         "create device download session: The temporary download directory is a link.";
-    EXPECT_NE(file_text(standard_error).find("kelvanor_desk: " + stop), std::string::npos);
     EXPECT_NE(home.all_logs().find("Unhandled panic: " + stop), std::string::npos);
     EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
 }
