@@ -479,6 +479,7 @@ TEST_F(DeskProgram, AnAssistantScriptSettingChangeIsNotUndone) {
     application::Outcome inspected;
     ASSERT_TRUE(testing::eventually(
         [&] { return (inspected = execute("script_settings", "inspect")).has_value(); }, 5s));
+    EXPECT_EQ(inspected->at("revision"), 2) << "the first publication follows two changes";
     auto set = execute(
         "script_settings", "set",
         {{"expected_revision", inspected->at("revision")}, {"name", "wing"}, {"value", 2.5}});
