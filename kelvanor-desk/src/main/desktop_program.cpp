@@ -120,12 +120,12 @@ int run_main_application(DesktopLaunch launch, PersistentStorage storage, QuitTa
     launch.timing.window_opened = StartupTiming::Clock::now();
     app.draw_windows();
     launch.timing.first_frame = StartupTiming::Clock::now();
-    spdlog::info("{}", launch.timing.describe());
+    // For the start-up benchmark, which reads it while the program runs.
+    spdlog::debug("{}", launch.timing.describe());
+    spdlog::default_logger()->flush();
     quit_target.set(
         [ui, &app, window] { ui->post([&app, window] { quit_desktop_program(app, window); }); });
     app.run();
-    if (app.windows().empty())
-        spdlog::info("Every window was closed: quitting");
     DeviceDownloads::clean_up(app);  // cancels what still downloads and removes its files
     stop_orsolt_cloud(app);          // a quit closes no window: the cloud's threads end here
     // Each clip's worker lets go of its video file before the program goes on to end.

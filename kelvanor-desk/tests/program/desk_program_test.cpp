@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -18,12 +19,26 @@
 #include "program/desk_process.hpp"
 #include "program/desk_program_fixture.hpp"
 #include "support/temporary_folder.hpp"
+#include "telemetry-lib/track/track.hpp"
+#include "telemetry-lib/track/track_file.hpp"
 #include "telemetry-lib/util/json_writer.hpp"
 
 namespace kelvanor::desk {
 namespace {
 
 using namespace std::chrono_literals;
+
+// A circuit of a few hundred metres around one point, named `name`.
+telemetry::Track small_circuit(std::string name) {
+    std::vector<telemetry::Point> outline;
+    for (int step = 0; step < 36; ++step) {
+        const double angle = step * 10.0 * 3.14159265358979 / 180.0;
+        outline.push_back({48.0 + 0.002 * std::sin(angle), 11.0 + 0.003 * std::cos(angle)});
+    }
+    return telemetry::Track(outline.front().lat, outline.front().lon, outline,
+                            {{.name = std::nullopt, .start_point = outline.front()}},
+                            std::move(name));
+}
 
 TEST_F(DeskProgram, AttachesHandsOverASecondLaunchAndQuitsCleanly) {
     testing::DeskProcess desk(home, {"first.ibt"});
@@ -177,17 +192,20 @@ TEST_F(DeskProgram, AttachesHandsOverASecondLaunchAndQuitsCleanly) {
     ASSERT_TRUE(tracks.has_value()) << tracks.error().message;
     EXPECT_TRUE(tracks->at("result").at("active_track").is_null());
 
-    testing::DeskProcess second(home, {"second.ibt", "--open-url", "kelvanor://device/1"});
+    // A second start hands its track over: the running program opens it as the current one.
+    const auto track_file = folder.path() / "handed-over.ktrck";
+    ASSERT_TRUE(telemetry::save_track_file(small_circuit("Handed over"), track_file));
+    testing::DeskProcess second(home, {track_file.string(), "--open-url", "kelvanor://device/1"});
     EXPECT_EQ(second.wait(10s), 0);
     EXPECT_TRUE(testing::eventually(
         [&] {
-            return home.all_logs().find("Launch request with 1 file(s), 1 link(s)") !=
-                   std::string::npos;
+            tracks = execute("tracks", "inspect");
+            return tracks && tracks->dump().find("Handed over") != std::string::npos;
         },
-        5s));
-    const std::string logs = home.all_logs();
-    EXPECT_NE(logs.find("Instance already running, forwarding and quitting"), std::string::npos);
-    EXPECT_NE(logs.find("Launch request with 1 file(s), 0 link(s)"), std::string::npos);
+        5s))
+        << (tracks ? tracks->dump() : tracks.error().message);
+    EXPECT_NE(home.all_logs().find("Instance already running, forwarding and quitting"),
+              std::string::npos);
 
     desk.signal(SIGTERM);
     EXPECT_EQ(desk.wait(10s), 0);
