@@ -104,7 +104,8 @@ class RoadProgram {
     // Lets time pass on the program's clock (notifications fade, debounces end) and settles.
     void let_time_pass(std::chrono::milliseconds duration);
 
-    // The lines of text of the main window's first frame.
+    // The lines of text of the main window's first frame, after a start
+    // `as_the_program_launches` (empty after the others).
     const std::vector<std::string>& first_frame_texts() const { return first_frame_texts_; }
     // The drawn lines of text and the accessible elements of the window's last frame.
     std::vector<std::string> drawn_texts();
