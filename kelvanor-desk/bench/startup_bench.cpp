@@ -1,9 +1,10 @@
 // Start of the real kelvanor_desk to its main window's first frame, in a fresh process with a
 // fresh home, offscreen; and the frames an idle main window draws. The split comes from the
 // program's own "Startup timing" record: process start (exec to the program's entry), instance
-// (logs, command line, single instance, staging), persisted state, kit init, window (the root
-// view built) and first frame (layout and paint). Target: at most 300 ms in all; an idle window
-// draws no frame once its frame-rate readout has settled.
+// (logs, command line, single instance, staging), persisted state, kit init, window (the launch:
+// the root view, the updater, the bridge, the last workspace and the start's request) and first
+// frame (layout and paint). Target: at most 300 ms in all; an idle window draws no frame once
+// its frame-rate readout has settled.
 
 #include <signal.h>
 #include <sys/wait.h>

@@ -89,7 +89,6 @@ class Installation(unittest.TestCase):
                 desk.wait()
             desk.stderr.close()
         self.assertEqual(self.lap_folder(), str(recording.parent), self.logs())
-        self.assertIn("Launch request with 1 file(s)", self.logs())
 
     @staticmethod
     def wait_for(condition, program, seconds):

@@ -42,8 +42,20 @@ std::expected<platform::OwnerOnlyListener, ApplicationError> ipc_listener_option
     return std::move(*listener);
 }
 
-std::expected<int, ApplicationError> LaunchSocket::connect(std::string_view endpoint_name) {
-    auto fd = platform::connect_local_socket(launch_endpoint_name(endpoint_name), connect_deadline);
+std::expected<LaunchAddress, ApplicationError> LaunchSocket::address(
+    std::string_view endpoint_name) {
+    auto socket = platform::endpoint_address(launch_endpoint_name(endpoint_name));
+    if (!socket) {
+        return std::unexpected(ApplicationError::from_os_error(socket.error()));
+    }
+    return LaunchAddress{std::move(*socket)};
+}
+
+std::expected<int, ApplicationError> LaunchSocket::connect(const LaunchAddress& address) {
+    if (!address.socket) {
+        return std::unexpected(ApplicationError::from_os_error(platform::os_error(ENOENT)));
+    }
+    auto fd = platform::connect_local_socket_at(*address.socket, connect_deadline);
     if (!fd) {
         return std::unexpected(ApplicationError::from_os_error(fd.error().error));
     }

@@ -29,6 +29,7 @@ void run_step(const LaunchStep& step, kui::App& app) {
 void init_app_globals(kui::App& app, PersistentStorage storage, const LaunchSteps& steps) {
     app.set_global(std::move(storage));
     run_step(steps.keyboard_shortcuts, app);
+    run_step(steps.application_menu, app);
     install_interaction_changes(app);
     run_step(steps.maps, app);
     auto settings =

@@ -16,6 +16,7 @@
 #include "kelvanor-desk-model/math_channels/library_edits.hpp"
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk-model/state/publication_scheduler.hpp"
+#include "kelvanor-desk-model/state/script_settings_store.hpp"
 #include "kelvanor-desk-model/state/tracks_area.hpp"
 #include "kelvanor-desk-model/state/tracks_feature.hpp"
 #include "kelvanor-desk-model/state/ui_feature_adapters.hpp"
@@ -217,6 +218,10 @@ std::expected<void, std::string> start_application_bridge(kui::App& app,
         !registered) {
         return std::unexpected(registered.error());
     }
+    // The registrations are the script settings' first change: their revision moves on here, and
+    // again as their first publication is scheduled.
+    if (const auto* revision = app.try_global<ScriptSettingsRevision>())
+        revision->counter->fetch_add(1);
 
     auto publication_jobs = std::make_shared<PublicationJobs>(publication_job_capacity);
     auto scheduler = PublicationScheduler::create(app, publication_jobs, tracker, main_window);

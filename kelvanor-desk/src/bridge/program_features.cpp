@@ -151,11 +151,11 @@ std::expected<void, std::string> register_program_features(
         for (auto& handler : worker_handlers)
             handlers.push_back(std::move(handler));
     }
-    for (auto& handler : handlers) {
-        const std::string id = handler->descriptor().id;
-        if (auto registered = registry.register_feature(std::move(handler)); !registered)
-            return std::unexpected(registration_failure(id, links.adapters) + ": " +
-                                   application::debug_text(registered.error()));
+    // A descriptor is built anew each time it is asked for: only a refusal asks twice.
+    for (const auto& handler : handlers) {
+        if (auto registered = registry.register_feature(handler); !registered)
+            return std::unexpected(registration_failure(handler->descriptor().id, links.adapters) +
+                                   ": " + application::debug_text(registered.error()));
     }
     return {};
 }

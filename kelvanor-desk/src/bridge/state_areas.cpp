@@ -175,11 +175,11 @@ std::expected<void, std::string> register_state_features(application::OperationR
         handlers.push_back(std::make_shared<LapSelectionFeature>());
         handlers.push_back(std::make_shared<ComparisonAxisFeature>());
     }
-    for (auto& handler : handlers) {
-        const std::string id = handler->descriptor().id;
-        if (auto registered = registry.register_feature(std::move(handler)); !registered)
-            return std::unexpected(state_registration_failure(id, app) + ": " +
-                                   application::debug_text(registered.error()));
+    // A descriptor is built anew each time it is asked for: only a refusal asks twice.
+    for (const auto& handler : handlers) {
+        if (auto registered = registry.register_feature(handler); !registered)
+            return std::unexpected(state_registration_failure(handler->descriptor().id, app) +
+                                   ": " + application::debug_text(registered.error()));
     }
     return {};
 }

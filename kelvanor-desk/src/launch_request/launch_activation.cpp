@@ -3,7 +3,6 @@
 #include "kelvanor-desk/bridge/workspace_commit.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
 #include "kelvanor-desk/shell/device_download_jobs.hpp"
-#include "telemetry-lib/util/log.hpp"
 #include "ui-framework/window.hpp"
 
 namespace kelvanor::desk {
@@ -69,14 +68,8 @@ void activate_main_window_for_launch(const LaunchRequest& request, kui::WindowHa
     if (!shown || request.empty()) {
         return;  // a window that has gone takes no request
     }
-    telemetry::module_logger("kelvanor_desk::launch_request")
-        ->info("Launch request with {} file(s), {} link(s)", request.files.size(),
-               request.urls.size());
     if (!root) {
-        telemetry::module_logger("kelvanor_desk::launch_request")
-            ->warn("Launch request with {} file(s) arrived before the root view",
-                   request.files.size());
-        return;
+        return;  // the window's content is not there yet: nothing could open the request
     }
     app.foreground()
         .spawn([request, main_window, weak = root->downgrade(), &app] {

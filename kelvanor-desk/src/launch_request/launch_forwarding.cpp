@@ -6,7 +6,6 @@
 
 #include <cerrno>
 
-#include "kelvanor-application/ipc/endpoint.hpp"
 #include "kelvanor-platform/local_endpoint.hpp"
 #include "telemetry-lib/util/log.hpp"
 #include "telemetry-lib/util/utf8.hpp"
@@ -85,9 +84,9 @@ struct ClosedOnExit {
 }  // namespace
 
 bool forward_launch_to_running_instance(const LaunchRequest& request,
-                                        std::string_view endpoint_name) {
+                                        const application::LaunchAddress& address) {
     const EncodedLaunchRequest encoded = encode_launch_request(request);
-    auto fd = application::LaunchSocket::connect(endpoint_name);
+    auto fd = application::LaunchSocket::connect(address);
     if (!fd) {
         return false;
     }

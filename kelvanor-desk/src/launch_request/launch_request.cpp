@@ -61,7 +61,16 @@ std::vector<std::filesystem::path> as_paths(std::vector<std::string> texts) {
     return {std::make_move_iterator(texts.begin()), std::make_move_iterator(texts.end())};
 }
 
+// The full form is an object only: the record reader's positional form is not a launch's.
+bool opens_an_object(std::string_view bytes) {
+    const auto first = bytes.find_first_not_of(" \t\r\n");
+    return first != std::string_view::npos && bytes[first] == '{';
+}
+
 std::expected<LaunchRequest, std::string> decode_full_form(std::string_view bytes) {
+    if (!opens_an_object(bytes)) {
+        return std::unexpected(std::string("a launch request object was expected"));
+    }
     auto form = application::read_text_value<application::Record<FullForm>>(bytes);
     if (!form) {
         return std::unexpected(std::move(form.error()));

@@ -1,6 +1,5 @@
 #include "kelvanor-desk/main/desktop_program.hpp"
 #include "kelvanor-desk/updates/update_installer.hpp"
-#include "kelvanor-desk/updates/updater.hpp"
 
 #include <chrono>
 #include <cstdio>
@@ -13,19 +12,14 @@
 #include "kelvanor-desk-model/device_download/device_downloads.hpp"
 #include "kelvanor-desk-model/persistence/persistence_folders.hpp"
 #include "kelvanor-desk-model/persistence/preferences_writer.hpp"
-#include "kelvanor-desk-model/state/app_globals.hpp"
-#include "kelvanor-desk-model/state/app_settings.hpp"
 #include "kelvanor-desk-model/state/workspace_store.hpp"
 #include "kelvanor-desk/bridge/application_bridge.hpp"
-#include "kelvanor-desk/launch_request/launch_activation.hpp"
 #include "kelvanor-desk/launch_request/launch_request.hpp"
-#include "kelvanor-desk/launch_request/secondary_launch_receiver.hpp"
 #include "kelvanor-desk/launch_request/single_instance.hpp"
 #include "kelvanor-desk/main/command_line.hpp"
 #include "kelvanor-desk/main/design_gallery.hpp"
-#include "kelvanor-desk/main/desktop_ui.hpp"
 #include "kelvanor-desk/main/global_maps_config.hpp"
-#include "kelvanor-desk/main/log_files.hpp"
+#include "kelvanor-desk/main/main_application.hpp"
 #include "kelvanor-desk/main/program_logging.hpp"
 #include "kelvanor-desk/main/quit_signals.hpp"
 #include "kelvanor-desk/main/startup_timing.hpp"
@@ -45,11 +39,7 @@ constexpr std::chrono::seconds video_release_patience{2};
 // What the start settles before the UI runs, handed to it as a whole.
 struct DesktopLaunch {
     StartupTiming timing;
-    PrimaryInstance instance;
-    GlobalMapsConfig maps;
-    LaunchRequest request;
-    std::string endpoint_name;
-    std::shared_ptr<DeviceDownloadSession> downloads{};
+    LaunchContext context;
 };
 
 // A path given relative to the folder the program was started in names a file there.
@@ -124,42 +114,18 @@ int run_main_application(DesktopLaunch launch, PersistentStorage storage, QuitTa
     kui::App app;
     kui::ForegroundExecutor* ui = &app.foreground();
     launch.timing.kit_ready = StartupTiming::Clock::now();
-    auto opened = open_desktop_ui(app, std::move(storage), launch.maps);
-    if (!opened) {
-        stop_with_fatal_error("open the main window: " + opened.error());
-    }
-    const kui::WindowHandle window = *opened;
+    LaunchedApplication launched =
+        launch_main_application(std::move(launch.context), std::move(storage), app);
+    const kui::WindowHandle window = launched.main_window;
     launch.timing.window_opened = StartupTiming::Clock::now();
     app.draw_windows();
     launch.timing.first_frame = StartupTiming::Clock::now();
-    spdlog::info("{}", launch.timing.describe());
-    register_state_areas(app);
-    auto bridge = start_application_bridge(
-        app, window,
-        BridgeStart{.assistant_access = read_app_settings(app).assistant_access,
-                    .endpoint_name = launch.endpoint_name});
-    if (!bridge) {
-        stop_with_fatal_error(bridge.error());
-    }
+    // For the start-up benchmark, which reads it while the program runs.
+    spdlog::debug("{}", launch.timing.describe());
+    spdlog::default_logger()->flush();
     quit_target.set(
         [ui, &app, window] { ui->post([&app, window] { quit_desktop_program(app, window); }); });
-    auto receiver = std::make_unique<SecondaryLaunchReceiver>(
-        std::move(launch.instance.launch_listener), [ui, &app, window](LaunchRequest request) {
-            ui->post([&app, window, request = std::move(request)] {
-                activate_main_window_for_launch(request, window, app);
-            });
-        });
-    if (!profiling_viewport())
-        start_updater(window, app);
-    if (launch.downloads) {
-        DeviceDownloads::install(app, std::move(launch.downloads));
-    }
-    // A workspace given on the command line is opened by the request in place of the last one.
-    resume_last_workspace(app, window, !launch_opens_workspace(launch.request));
-    activate_main_window_for_launch(launch.request, window, app);
     app.run();
-    if (app.windows().empty())
-        spdlog::info("Every window was closed: quitting");
     DeviceDownloads::clean_up(app);  // cancels what still downloads and removes its files
     stop_orsolt_cloud(app);          // a quit closes no window: the cloud's threads end here
     // Each clip's worker lets go of its video file before the program goes on to end.
@@ -167,7 +133,7 @@ int run_main_application(DesktopLaunch launch, PersistentStorage storage, QuitTa
         spdlog::warn("A video worker was still running when the program ended");
     save_workspace_on_quit(app);  // the window may have been closed rather than quit
     quit_target.set(nullptr);
-    receiver.reset();
+    launched.receiver.reset();
     stopped_service = stop_application_bridge(app);
     // A release that waits is installed by its installer once this process has exited.
     install_update_on_quit(app, detached_installer_launcher());
@@ -178,8 +144,7 @@ int run_main_application(DesktopLaunch launch, PersistentStorage storage, QuitTa
 
 int run_desktop_program(std::span<const std::string> arguments) {
     StartupTiming timing;
-    const std::optional<std::filesystem::path> log =
-        start_program_logging(std::chrono::system_clock::now(), log_folder_candidates());
+    start_program_logging(std::chrono::system_clock::now(), log_folder_candidates());
     auto cli = parse_command_line(arguments);
     if (!cli) {
         std::FILE* stream = cli.error().to_standard_output() ? stdout : stderr;
@@ -209,23 +174,19 @@ int run_desktop_program(std::span<const std::string> arguments) {
         }
         return 0;
     }
-    // Only the instance that runs keeps the log folder small: a start that hands its launch over
-    // touches nothing but its own log.
-    if (log) {
-        prune_log_files(log->parent_path(), kept_log_files);
-    }
     DesktopLaunch launch{.timing = timing,
-                         .instance = std::move(std::get<PrimaryInstance>(*claimed)),
-                         .maps = maps,
-                         .request = std::move(request),
-                         .endpoint_name = identity};
+                         .context = {.launch_listener = std::move(
+                                         std::get<PrimaryInstance>(*claimed).launch_listener),
+                                     .request = std::move(request),
+                                     .maps = maps,
+                                     .endpoint_name = identity}};
     // A staging folder that is not safe to write (a link planted in the temporary folder among
     // them) stops the start: downloads would otherwise land wherever the link points.
     auto downloads = create_device_download_session(platform::temporary_folder());
     if (!downloads) {
         stop_with_fatal_error(downloads.error());
     }
-    launch.downloads = std::move(*downloads);
+    launch.context.downloads = std::move(*downloads);
     launch.timing.instance_claimed = StartupTiming::Clock::now();
     PersistentStorage storage = PersistentStorage::load();
     launch.timing.persisted_state_read = StartupTiming::Clock::now();

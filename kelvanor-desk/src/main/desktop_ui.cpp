@@ -119,6 +119,7 @@ void start_orsolt_cloud(kui::App& app, kui::WindowHandle main_window) {
 // The desk's own steps of the launch sequence, run by it in their places.
 LaunchSteps desktop_launch_steps(const GlobalMapsConfig& maps) {
     return {.keyboard_shortcuts = install_keyboard_shortcuts,
+            .application_menu = install_application_menu,
             .maps = [maps](kui::App& a) { a.set_global(maps); },
             .managed_downloads = [](kui::App& a) { (void)init_managed_downloads(a); },
             .live_coordinator = live_telemetry::install_live_coordinator,
@@ -134,9 +135,9 @@ std::expected<kui::WindowHandle, std::string> open_desktop_ui(kui::App& app,
     // Before the widget kit and the views, whose pictures come through it.
     install_http_client(app);
     app.set_asset_source(std::make_shared<DesktopAssetSource>());
-    // The kit's key bindings come before the shortcuts, which the app-wide state binds first:
-    // where a shortcut and a kit binding hold at the same depth, the shortcut is the later and
-    // wins.
+    // The kit's key bindings come before the shortcuts, which the app-wide state binds first,
+    // with the application menu right after them: where a shortcut and a kit binding hold at
+    // the same depth, the shortcut is the later and wins.
     orsolt::ui::init_widget_kit(app);
     init_app_globals(app, std::move(storage), desktop_launch_steps(maps));
     install_current_channel_definitions(app);
@@ -146,7 +147,8 @@ std::expected<kui::WindowHandle, std::string> open_desktop_ui(kui::App& app,
     install_lap_highlight_actions(app);
     install_pointer_held(app);
     apply_appearance_settings(app);
-    install_application_menu(app);
+    // Before the window, so that Undo and Redo have their steps from its first keystroke.
+    register_history_steps(app);
     install_settings_window(app);
     install_qt_file_dialogs(app);
     register_files_panel_actions(app);

@@ -1,7 +1,5 @@
 #include "kelvanor-desk/main/program_logging.hpp"
 
-#include <unistd.h>
-
 #include <array>
 #include <cstdlib>
 #include <exception>
@@ -25,10 +23,6 @@ constexpr std::array<std::string_view, 7> dropped_target_prefixes = {
     "webrtc", "dtls", "ice", "sctp", "sdp", "stun", "turn"};
 
 constexpr const char* record_pattern = "%Y-%m-%dT%H:%M:%S.%e %^%l%$ %n: %v";
-
-// The standard error the program was started with, once the log file took its
-// place; -1 while records go to the console. Written once, before any thread starts.
-int launcher_stderr = -1;
 
 bool is_dropped_target(std::string_view target) {
     for (const auto prefix : dropped_target_prefixes) {
@@ -140,7 +134,7 @@ std::optional<std::filesystem::path> start_program_logging(
     }
     if (file) {
         auto sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(file->path.string());
-        launcher_stderr = platform::redirect_stderr_to_file(file->fd);
+        (void)platform::redirect_stderr_to_file(file->fd);  // one left in place only loses prints
         install_logger(std::move(sink));
     } else {
         install_logger(std::make_shared<ConsoleSink>());
@@ -157,12 +151,6 @@ std::optional<std::filesystem::path> start_program_logging(
 void stop_with_fatal_error(std::string_view text) {
     spdlog::error("Unhandled panic: {}", text);
     spdlog::default_logger()->flush();
-    // Whoever started the program learns why it stopped without opening the
-    // log; without a log file the record above already went there.
-    if (launcher_stderr >= 0) {
-        const std::string line = "kelvanor_desk: " + std::string(text) + "\n";
-        [[maybe_unused]] auto ignored = ::write(launcher_stderr, line.data(), line.size());
-    }
     std::_Exit(1);
 }
 

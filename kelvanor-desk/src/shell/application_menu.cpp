@@ -9,8 +9,6 @@
 #include "ui-framework/key_binding.hpp"
 #include "ui-framework/window.hpp"
 
-#include <spdlog/spdlog.h>
-
 namespace kelvanor::desk {
 namespace {
 
@@ -86,10 +84,8 @@ void install_application_menu(kui::App& app) {
     app.set_global(ApplicationMenuInstalled{});
     app.set_global(ShortcutsRebound{.refresh = refresh_application_menu});
     actions::register_application_actions(app);
-    app.on_global_action<actions::Quit>([](const actions::Quit&, kui::Window&, kui::App& cx) {
-        spdlog::info("Quitting at the user's request");
-        quit_after_scripts_window(cx);
-    });
+    app.on_global_action<actions::Quit>(
+        [](const actions::Quit&, kui::Window&, kui::App& cx) { quit_after_scripts_window(cx); });
     // Hiding and showing applications has no meaning on this desktop; the actions are answered
     // so that their chords and menu items do nothing instead of reaching another handler.
     app.on_global_action<actions::HideApp>([](const auto&, kui::Window&, kui::App&) {});

@@ -9,10 +9,7 @@
 #include "kelvanor-desk/scripts_window/scripts_window.hpp"
 #include "orsolt-ui/theme/theme.hpp"
 #include "shell/main_window_view.hpp"
-#include "telemetry-lib/util/log.hpp"
 #include "ui-framework/window.hpp"
-
-#include <spdlog/spdlog.h>
 
 namespace kelvanor::desk {
 namespace {
@@ -158,7 +155,6 @@ std::expected<kui::WindowHandle, kui::UiError> open_main_window(kui::App& app,
             // about first, and the program ends once they are saved or dropped.
             window.on_close([](kui::Window& closing, kui::App& a) {
                 remember_main_window_position(closing, a);
-                spdlog::info("The main window was closed: quitting");
                 quit_after_scripts_window(a);
             });
             // Also once a move or resize has settled, so a program that ends without closing

@@ -63,14 +63,23 @@ bool takes_step(kui::Window& window, kui::App& app) {
     return kit_root.dialog_count() == 0 && !kit_root.sheet_open() && !menu_open;
 }
 
+// The step waits for the end of the update the action came in: it replaces the pages and the
+// settings, which that update may still hold.
 template <class A>
 void step_on(kui::App& app, HistoryDirection direction) {
     app.on_global_action<A>([direction](const A&, kui::Window& window, kui::App& a) {
-        History::step(a, direction, window.handle());
+        a.defer([direction, from = window.handle()](kui::App& later) {
+            History::step(later, direction, from);
+        });
     });
 }
 
 }  // namespace
+
+void register_history_steps(kui::App& app) {
+    step_on<orsolt::ui::input::Undo>(app, HistoryDirection::backward);
+    step_on<orsolt::ui::input::Redo>(app, HistoryDirection::forward);
+}
 
 void attach_workspace_history(kui::App& app, kui::WindowHandle main_window) {
     History::install(
@@ -81,8 +90,6 @@ void attach_workspace_history(kui::App& app, kui::WindowHandle main_window) {
                  .restore_pages = restore_pages,
                  .takes_step = takes_step,
              });
-    step_on<orsolt::ui::input::Undo>(app, HistoryDirection::backward);
-    step_on<orsolt::ui::input::Redo>(app, HistoryDirection::forward);
     if (const auto* held = app.try_global<PointerHeldEntity>())
         app.observe(held->entity,
                     [](const kui::Entity<PointerHeld>& flag, kui::App& a) {

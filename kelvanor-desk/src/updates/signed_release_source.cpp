@@ -113,13 +113,10 @@ std::string lower_case(std::string text) {
 }  // namespace
 
 std::optional<std::string> update_feed_address(const char* environment_value,
-                                               std::optional<std::string_view> installed,
                                                std::string_view built_in) {
     std::string base;
     if (environment_value != nullptr && telemetry::utf8::is_valid(environment_value)) {
         base = environment_value;
-    } else if (installed) {
-        base = std::string(*installed);  // copies installed with their feed's address keep it
     } else if (!built_in.empty()) {
         base = std::string(built_in);
     } else {

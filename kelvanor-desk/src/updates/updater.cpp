@@ -122,12 +122,9 @@ std::expected<InstalledCopy, std::string> read_installed_copy(
         return std::unexpected("the installation manifest is not a JSON object");
     InstalledCopy copy{.application_id = string_member(*json, "application_id"),
                        .version = string_member(*json, "version"),
-                       .channel = trimmed(string_member(*json, "channel")),
-                       .feed_address = std::nullopt};
+                       .channel = trimmed(string_member(*json, "channel"))};
     if (copy.application_id.empty() || copy.version.empty())
         return std::unexpected("the installation manifest names no application or version");
-    if (auto feed = string_member(*json, "feed_address"); !feed.empty())
-        copy.feed_address = std::move(feed);
     return copy;
 }
 
@@ -158,13 +155,10 @@ std::expected<std::shared_ptr<const UpdateClient>, std::string> make_update_clie
         log().error("Update public key: {}", key.error());
         return std::unexpected(std::string(update_key_invalid));
     }
-    // The feed's base address is the environment's override, else the one the installed copy's
-    // manifest names, else the build's; a copy the installer did not install is refused for
-    // that, not for a missing address.
+    // The feed's base address is the environment's override, else the build's; a copy the
+    // installer did not install is refused for that, not for a missing address.
     auto copy = read_installed_copy(config.manifest);
-    const auto address = update_feed_address(
-        config.environment_address, copy ? copy->feed_address : std::optional<std::string>(),
-        config.built_in_address);
+    const auto address = update_feed_address(config.environment_address, config.built_in_address);
     if (!address && copy) {
         log().error("Update client: no release feed address is configured");
         return std::unexpected(std::string(update_client_failed));

@@ -46,7 +46,7 @@ TEST(LaunchRequestWire, ReadingIsLenientInKeysAndStrictInForm) {
         {R"({"files":"a.ibt"})", std::nullopt},
         {R"([1])", std::nullopt},
         {"[]", 0},
-        {R"([["a","b"],["kelvanor://device/7"],null])", 2},
+        {R"([["a","b"],["kelvanor://device/7"],null])", std::nullopt},  // not an object
         {R"([["a"],[],"t.ktrck",4])", std::nullopt},
         {R"("a.ibt")", std::nullopt},
         {"", std::nullopt},
@@ -64,8 +64,9 @@ TEST(LaunchRequestWire, ReadingIsLenientInKeysAndStrictInForm) {
 // Refused by both forms, a request reports the second reading's error.
 TEST(LaunchRequestWire, ARefusedRequestGivesTheCompactFormsError) {
     const std::string not_an_array = "a launch request array of file paths was expected";
-    for (const std::string bytes : {R"({"files":["a"],"files":["b"]})", R"({"files":"a.ibt"})",
-                                    R"([1])", R"({"files":["a"],"files":1})"}) {
+    for (const std::string bytes :
+         {R"({"files":["a"],"files":["b"]})", R"({"files":"a.ibt"})", R"([1])",
+          R"({"files":["a"],"files":1})", R"([["a.ibt"],[],null])"}) {
         auto decoded = decode_launch_request(bytes);
         ASSERT_FALSE(decoded.has_value()) << bytes;
         EXPECT_EQ(decoded.error(), not_an_array) << bytes;

@@ -39,8 +39,10 @@ TEST(SecondaryLaunchReceiver, DeliversEachForwardedRequestAndStopsWhileAsleep) {
         });
         const LaunchRequest first{.files = {"/data/one.ibt"}};
         const LaunchRequest second{.files = {}, .urls = {}, .track = "/data/circuit.ktrck"};
+        const auto address = application::LaunchSocket::address(endpoint);
+        ASSERT_TRUE(address.has_value()) << address.error().message;
         for (const LaunchRequest& request : {first, second}) {
-            ASSERT_TRUE(forward_launch_to_running_instance(request, endpoint));
+            ASSERT_TRUE(forward_launch_to_running_instance(request, *address));
         }
         std::unique_lock lock(mutex);
         ASSERT_TRUE(arrived.wait_for(lock, std::chrono::seconds(30),

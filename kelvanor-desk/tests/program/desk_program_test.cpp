@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -18,12 +19,26 @@
 #include "program/desk_process.hpp"
 #include "program/desk_program_fixture.hpp"
 #include "support/temporary_folder.hpp"
+#include "telemetry-lib/track/track.hpp"
+#include "telemetry-lib/track/track_file.hpp"
 #include "telemetry-lib/util/json_writer.hpp"
 
 namespace kelvanor::desk {
 namespace {
 
 using namespace std::chrono_literals;
+
+// A circuit of a few hundred metres around one point, named `name`.
+telemetry::Track small_circuit(std::string name) {
+    std::vector<telemetry::Point> outline;
+    for (int step = 0; step < 36; ++step) {
+        const double angle = step * 10.0 * 3.14159265358979 / 180.0;
+        outline.push_back({48.0 + 0.002 * std::sin(angle), 11.0 + 0.003 * std::cos(angle)});
+    }
+    return telemetry::Track(outline.front().lat, outline.front().lon, outline,
+                            {{.name = std::nullopt, .start_point = outline.front()}},
+                            std::move(name));
+}
 
 TEST_F(DeskProgram, AttachesHandsOverASecondLaunchAndQuitsCleanly) {
     testing::DeskProcess desk(home, {"first.ibt"});
@@ -177,17 +192,20 @@ TEST_F(DeskProgram, AttachesHandsOverASecondLaunchAndQuitsCleanly) {
     ASSERT_TRUE(tracks.has_value()) << tracks.error().message;
     EXPECT_TRUE(tracks->at("result").at("active_track").is_null());
 
-    testing::DeskProcess second(home, {"second.ibt", "--open-url", "kelvanor://device/1"});
+    // A second start hands its track over: the running program opens it as the current one.
+    const auto track_file = folder.path() / "handed-over.ktrck";
+    ASSERT_TRUE(telemetry::save_track_file(small_circuit("Handed over"), track_file));
+    testing::DeskProcess second(home, {track_file.string(), "--open-url", "kelvanor://device/1"});
     EXPECT_EQ(second.wait(10s), 0);
     EXPECT_TRUE(testing::eventually(
         [&] {
-            return home.all_logs().find("Launch request with 1 file(s), 1 link(s)") !=
-                   std::string::npos;
+            tracks = execute("tracks", "inspect");
+            return tracks && tracks->dump().find("Handed over") != std::string::npos;
         },
-        5s));
-    const std::string logs = home.all_logs();
-    EXPECT_NE(logs.find("Instance already running, forwarding and quitting"), std::string::npos);
-    EXPECT_NE(logs.find("Launch request with 1 file(s), 0 link(s)"), std::string::npos);
+        5s))
+        << (tracks ? tracks->dump() : tracks.error().message);
+    EXPECT_NE(home.all_logs().find("Instance already running, forwarding and quitting"),
+              std::string::npos);
 
     desk.signal(SIGTERM);
     EXPECT_EQ(desk.wait(10s), 0);
@@ -206,24 +224,24 @@ std::vector<std::string> log_names(const testing::DeskHome& home) {
     return names;
 }
 
-// The instance that runs keeps the newest 20 run logs; a start that hands its launch over to it
-// removes none, so however many files are opened from the desktop, the running instance's log
-// and the earlier ones stay.
-TEST_F(DeskProgram, OnlyTheRunningInstancePrunesTheRunLogs) {
+// Every run writes a log of its own and leaves those of earlier runs: neither the instance that
+// runs nor a start that hands its launch over to it removes one.
+TEST_F(DeskProgram, NoStartRemovesTheLogsOfEarlierRuns) {
     std::filesystem::create_directories(home.logs());
     for (int run = 1000; run < 1025; ++run)
         std::ofstream(home.logs() / ("kelvanor-" + std::to_string(run) + ".log")) << run;
+    const std::vector<std::string> earlier = log_names(home);
     testing::DeskProcess desk(home, {});
     ASSERT_TRUE(testing::eventually([&] { return attached(); }, start_limit)) << last_error;
-    std::vector<std::string> kept = log_names(home);
-    ASSERT_EQ(kept.size(), 20U) << "its own and the 19 newest before it";
-    EXPECT_EQ(kept.front(), "kelvanor-1006.log");
+    std::vector<std::string> running = log_names(home);
+    EXPECT_EQ(running.size(), earlier.size() + 1) << "the earlier ones and its own";
+    EXPECT_TRUE(std::includes(running.begin(), running.end(), earlier.begin(), earlier.end()));
 
     testing::DeskProcess second(home, {"second.ibt"});
     EXPECT_EQ(second.wait(10s), 0);
     const std::vector<std::string> after = log_names(home);
-    EXPECT_EQ(after.size(), 21U) << "the handed-over start added its own and removed none";
-    EXPECT_TRUE(std::includes(after.begin(), after.end(), kept.begin(), kept.end()));
+    EXPECT_EQ(after.size(), running.size() + 1) << "the handed-over start added its own";
+    EXPECT_TRUE(std::includes(after.begin(), after.end(), running.begin(), running.end()));
     desk.signal(SIGTERM);
     EXPECT_EQ(desk.wait(10s), 0);
 }
@@ -479,6 +497,7 @@ TEST_F(DeskProgram, AnAssistantScriptSettingChangeIsNotUndone) {
     application::Outcome inspected;
     ASSERT_TRUE(testing::eventually(
         [&] { return (inspected = execute("script_settings", "inspect")).has_value(); }, 5s));
+    EXPECT_EQ(inspected->at("revision"), 2) << "the first publication follows two changes";
     auto set = execute(
         "script_settings", "set",
         {{"expected_revision", inspected->at("revision")}, {"name", "wing"}, {"value", 2.5}});
@@ -625,18 +644,21 @@ TEST_F(DeskProgram, AnEndpointPathPastTheSocketLimitFallsBackToAShortFolder) {
     EXPECT_EQ(desk.wait(10s), 0);
 }
 
-// With no endpoint folder to be had, the program stops, and says why on the
-// standard error it was started with as well as in its log.
-TEST_F(DeskProgram, AnEndpointThatCannotBeMadeIsReportedOnStandardError) {
+// With no launch address to be had (both endpoint folders are files), the program stops at
+// once, without offering its launch again, and says why in its log alone: the standard error it
+// was started with, which the log took over, gets nothing.
+TEST_F(DeskProgram, ALaunchAddressThatCannotBeFormedStopsTheStartAtOnce) {
     std::ofstream(home.runtime() / "kelvanor") << "not a folder";
     std::ofstream(home.temporary() / ("kelvanor-" + std::to_string(::geteuid()))) << "not a folder";
     const auto standard_error = folder.path() / "stderr.txt";
     testing::DeskProcess desk(home, {}, standard_error);
     EXPECT_EQ(desk.wait(20s), 1);
-    const std::string said = file_text(standard_error);
-    EXPECT_NE(said.find("kelvanor_desk: bind primary IPC endpoint: "), std::string::npos) << said;
-    EXPECT_NE(home.all_logs().find("Unhandled panic: bind primary IPC endpoint: "),
-              std::string::npos);
+    EXPECT_EQ(file_text(standard_error), "");
+    const std::string logs = home.all_logs();
+    EXPECT_NE(logs.find("Unhandled panic: native launch socket name: The endpoint folder "),
+              std::string::npos)
+        << logs;
+    EXPECT_EQ(logs.find("bind primary IPC endpoint"), std::string::npos) << logs;
 }
 
 // Downloads from a device are staged in the temporary folder; a link planted there
@@ -646,12 +668,10 @@ TEST_F(DeskProgram, AStagingFolderThatIsALinkStopsTheStart) {
     std::filesystem::create_directories(elsewhere);
     std::filesystem::create_directory_symlink(elsewhere,
                                               home.temporary() / "kelvanor-device-outings");
-    const auto standard_error = folder.path() / "stderr.txt";
-    testing::DeskProcess desk(home, {}, standard_error);
+    testing::DeskProcess desk(home, {});
     EXPECT_EQ(desk.wait(20s), 1);
     const std::string stop =
         "create device download session: The temporary download directory is a link.";
-    EXPECT_NE(file_text(standard_error).find("kelvanor_desk: " + stop), std::string::npos);
     EXPECT_NE(home.all_logs().find("Unhandled panic: " + stop), std::string::npos);
     EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
 }

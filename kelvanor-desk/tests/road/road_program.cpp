@@ -8,6 +8,7 @@
 
 #include "kelvanor-desk-model/state/workspace_store.hpp"
 #include "kelvanor-desk/launch_request/launch_activation.hpp"
+#include "kelvanor-desk/launch_request/secondary_launch_receiver.hpp"
 #include "kelvanor-desk/main/command_line.hpp"
 #include "kelvanor-desk/main/desktop_ui.hpp"
 #include "support/screenshot.hpp"
@@ -102,12 +103,19 @@ RoadProgram::RoadProgram(const ProgramHome& home, std::function<void(kui::App&)>
         before_open(app());
     auto storage = PersistentStorage::load_from({.own = home.persistence()}, writer_);
     const QWindowList before = QGuiApplication::topLevelWindows();
-    auto opened = open_desktop_ui(app(), std::move(storage), GlobalMapsConfig{});
-    if (!opened) {
-        ADD_FAILURE() << "the main window did not open: " << opened.error();
-        return;
+    const LaunchRequest request = command_line_request(command_line);
+    if (services == ServicesStart::as_the_program_launches) {
+        launch_as_the_program(std::move(storage), request);
+        // Before Qt's events: an exposed window draws a frame of its own.
+        take_first_frame();
+    } else {
+        auto opened = open_desktop_ui(app(), std::move(storage), GlobalMapsConfig{});
+        if (!opened) {
+            ADD_FAILURE() << "the main window did not open: " << opened.error();
+            return;
+        }
+        handle_ = main_handle_ = *opened;
     }
-    handle_ = main_handle_ = *opened;
     // The first window the program opened: a video window left open in the last run opens again
     // right after it.
     qwindow_ = main_qwindow_ = first_window_since(before);
@@ -118,13 +126,22 @@ RoadProgram::RoadProgram(const ProgramHome& home, std::function<void(kui::App&)>
     QCoreApplication::processEvents();
     window().resize(program_window_size);
     app().draw_windows();
-    if (services == ServicesStart::before_the_workspace)
-        start_services();
-    const LaunchRequest request = command_line_request(command_line);
-    resume_last_workspace(app(), handle_, !launch_opens_workspace(request));
-    if (!command_line.empty())
-        activate_main_window_for_launch(request, handle_, app());
+    if (services != ServicesStart::as_the_program_launches) {
+        if (services == ServicesStart::before_the_workspace)
+            start_services();
+        resume_last_workspace(app(), handle_, !launch_opens_workspace(request));
+        if (!command_line.empty())
+            activate_main_window_for_launch(request, handle_, app());
+    }
     settle();
+}
+
+// The frame the program's loop draws first, or the one its launch drew already.
+void RoadProgram::take_first_frame() {
+    if (window().frame_count() == 0)
+        app().draw_windows();
+    for (const kui::TextPrimitive* text : window().scene().all<kui::TextPrimitive>())
+        first_frame_texts_.emplace_back(text->line.text());
 }
 
 RoadProgram::~RoadProgram() {
@@ -147,6 +164,7 @@ RoadProgram::~RoadProgram() {
     for (const kui::WindowHandle window : app().windows())
         app().close_window(window);
     save_workspace_on_quit(app());
+    launch_receiver_.reset();
     if (services_)
         stop_services();
     EXPECT_TRUE(app().global_mut<PersistentStorage>().flush_with_deadline(quit_flush_deadline));

@@ -15,7 +15,9 @@
 #include <utility>
 #include <vector>
 
+#include "kelvanor-desk-model/persistence/persistent_storage.hpp"
 #include "kelvanor-desk-model/persistence/preferences_writer.hpp"
+#include "kelvanor-desk/launch_request/launch_request.hpp"
 #include "state/state_fixture.hpp"
 #include "support/test_app.hpp"
 #include "ui-framework/scene.hpp"
@@ -28,6 +30,7 @@
 namespace kelvanor::desk {
 class CaptureExecutorSlot;
 class ApplicationServiceHost;
+class SecondaryLaunchReceiver;
 }  // namespace kelvanor::desk
 
 namespace kelvanor::desk::testing {
@@ -53,7 +56,10 @@ std::filesystem::path testdata(std::string_view relative);
 
 // When the program's service side starts: as the program starts it, before the last workspace
 // comes back (its outings are then read by the analysis worker), or later, by `start_services`.
-enum class ServicesStart { later, before_the_workspace };
+// `as_the_program_launches` runs the program's own launch whole: the updater, the service side,
+// the receiver of later launches, the workspace and the command line's request, and only then
+// the window's first frame.
+enum class ServicesStart { later, before_the_workspace, as_the_program_launches };
 
 class RoadProgram {
   public:
@@ -98,6 +104,9 @@ class RoadProgram {
     // Lets time pass on the program's clock (notifications fade, debounces end) and settles.
     void let_time_pass(std::chrono::milliseconds duration);
 
+    // The lines of text of the main window's first frame, after a start
+    // `as_the_program_launches` (empty after the others).
+    const std::vector<std::string>& first_frame_texts() const { return first_frame_texts_; }
     // The drawn lines of text and the accessible elements of the window's last frame.
     std::vector<std::string> drawn_texts();
     bool shows_text(std::string_view text) { return find_text(text) != nullptr; }
@@ -136,6 +145,9 @@ class RoadProgram {
     void screenshot(const std::string& name) { screenshot(handle_, name); }
 
   private:
+    void launch_as_the_program(PersistentStorage storage, const LaunchRequest& request);
+    void take_first_frame();
+
     PreferencesWriter writer_;
     // The stopped service host outlives the App, as in the program: the App's values still hold
     // what was made on its loop.
@@ -146,6 +158,8 @@ class RoadProgram {
     kui::WindowHandle main_handle_{};
     QWindow* main_qwindow_ = nullptr;
     bool services_ = false;
+    std::unique_ptr<SecondaryLaunchReceiver> launch_receiver_;
+    std::vector<std::string> first_frame_texts_;
 };
 
 }  // namespace kelvanor::desk::testing

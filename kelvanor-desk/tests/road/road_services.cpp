@@ -1,12 +1,32 @@
 // The program's service side for a road, kept apart from the hand's Qt events: the service's
 // headers and Qt's keywords do not meet in one source.
 
+#include "kelvanor-application/ipc/endpoint.hpp"
 #include "kelvanor-desk-model/state/app_globals.hpp"
 #include "kelvanor-desk/bridge/application_bridge.hpp"
 #include "kelvanor-desk/capture/windows_catalog.hpp"
+#include "kelvanor-desk/main/main_application.hpp"
 #include "road/road_program.hpp"
 
 namespace kelvanor::desk::testing {
+namespace {
+
+// The home's runtime folder is this program's alone: one endpoint name serves every road.
+constexpr const char* road_endpoint = "kelvanor.application.road";
+
+}  // namespace
+
+void RoadProgram::launch_as_the_program(PersistentStorage storage, const LaunchRequest& request) {
+    auto listener = application::LaunchSocket::bind(road_endpoint);
+    ASSERT_TRUE(listener) << listener.error().message;
+    LaunchedApplication launched = launch_main_application({.launch_listener = std::move(*listener),
+                                                            .request = request,
+                                                            .endpoint_name = road_endpoint},
+                                                           std::move(storage), app());
+    handle_ = main_handle_ = launched.main_window;
+    launch_receiver_ = std::move(launched.receiver);
+    services_ = true;
+}
 
 void RoadProgram::start_services(std::optional<std::string> assistant_endpoint) {
     register_state_areas(app());

@@ -158,5 +158,23 @@ TEST(TheProgramsStart, InstallsTheViewsHttpClient) {
         EXPECT_EQ(request.headers.at("user-agent"), "Kelvanor") << request.target;
 }
 
+// The window's first frame already shows the pages the last run left: the page the window is
+// built with never shows before the workspace replaces it.
+TEST(TheProgramsStart, DrawsItsFirstFrameWithThePagesOfTheLastRun) {
+    ProgramHome home;
+    std::vector<std::pair<std::string, std::size_t>> kept;
+    {
+        RoadProgram last(home);
+        last.key(Qt::Key_T, Qt::ControlModifier);
+        kept = testing::pages_and_rows(last);
+        ASSERT_EQ(kept.size(), 2U);
+    }
+    RoadProgram program(home, {}, testing::ServicesStart::as_the_program_launches);
+    const std::vector<std::string>& first = program.first_frame_texts();
+    for (const auto& [name, rows] : kept)
+        EXPECT_TRUE(std::ranges::find(first, name) != first.end()) << name << " is not drawn";
+    EXPECT_EQ(testing::pages_and_rows(program), kept);
+}
+
 }  // namespace
 }  // namespace kelvanor::desk

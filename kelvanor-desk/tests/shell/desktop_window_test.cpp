@@ -87,6 +87,7 @@ struct DesktopWindow {
         install_pointer_held(app);
         if (with_video)
             install_video_panel(app);
+        register_history_steps(app);
         handle = *open_main_window(app, main_window_neighbours(app));
         window().resize({1440, 900});
         install_workspace_hooks(app, handle);

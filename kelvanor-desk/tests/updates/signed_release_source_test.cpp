@@ -36,36 +36,30 @@ struct ServedRelease {
     }
 
     SignedReleaseSource source() const {
-        return SignedReleaseSource(
-            *update_feed_address(server.base_address().c_str(), std::nullopt, ""),
-            signer.public_key(), quick_limits);
+        return SignedReleaseSource(*update_feed_address(server.base_address().c_str(), ""),
+                                   signer.public_key(), quick_limits);
     }
 };
 
-// The variable wins, then the installed copy's address, then the build's own; trailing slashes go.
-TEST(UpdateFeedAddress, TheVariableWinsThenTheInstalledCopysThenTheBuilds) {
+// The variable wins over the build's own address; trailing slashes go.
+TEST(UpdateFeedAddress, TheVariableWinsOverTheBuilds) {
     struct Case {
         const char* variable;
-        std::optional<std::string_view> installed;
         std::string_view built_in;
         std::optional<std::string> address;
     };
     const std::vector<Case> cases = {
-        {"https://dl.example///", "https://installed", "https://built",
-         "https://dl.example/kelvanor/linux"},
-        {nullptr, "https://installed/", "https://built", "https://installed/kelvanor/linux"},
-        {"bad\xff", "https://installed", "https://built", "https://installed/kelvanor/linux"},
-        {nullptr, std::nullopt, "https://built//", "https://built/kelvanor/linux"},
-        {"bad\xff", std::nullopt, "https://built", "https://built/kelvanor/linux"},
-        {nullptr, std::nullopt, "", std::nullopt},
+        {"https://dl.example///", "https://built", "https://dl.example/kelvanor/linux"},
+        {nullptr, "https://built//", "https://built/kelvanor/linux"},
+        {"bad\xff", "https://built", "https://built/kelvanor/linux"},
+        {nullptr, "", std::nullopt},
         // Set but empty, the variable is still the base: no other address is used.
-        {"", "https://installed", "https://built", "/kelvanor/linux"},
-        {"///", std::nullopt, "https://built", "/kelvanor/linux"},
+        {"", "https://built", "/kelvanor/linux"},
+        {"///", "https://built", "/kelvanor/linux"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(update_feed_address(c.variable, c.installed, c.built_in), c.address)
-            << (c.variable ? c.variable : "(unset)") << " " << c.installed.value_or("(none)") << " "
-            << c.built_in;
+        EXPECT_EQ(update_feed_address(c.variable, c.built_in), c.address)
+            << (c.variable ? c.variable : "(unset)") << " " << c.built_in;
 }
 
 TEST(SignedReleaseSource, DownloadsAVerifiedReleaseWithItsProgress) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <thread>
 #include <tuple>
 
@@ -87,10 +88,12 @@ struct Blank {
 };
 
 // A copy installed at version `installed`, a feed offering 0.3.0 on a local server, and the app
-// whose main window takes the notifications.
+// whose main window takes the notifications. The copy reaches the feed as a user points it at
+// another one: through KELVANOR_UPDATE_URL, which `config` gives as the process would read it.
 struct InstalledProgram {
     testing::TestSigner signer;
     testing::LocalHttpServer server;
+    std::string feed_variable = server.base_address();
     testing::TemporaryFolder folder;
     std::string package = std::string(300'000, 'k');
     kui::TestApp t;
@@ -107,7 +110,7 @@ struct InstalledProgram {
         server.add("/kelvanor/linux/Kelvanor-0.3.0.pkg", {200, package});
         std::ofstream(folder.path() / "kelvanor-install.json")
             << R"({"application_id":")" << testing::app_id << R"(","version":")" << installed
-            << R"(","channel":"stable","feed_address":")" << server.base_address() << R"("})";
+            << R"(","channel":"stable"})";
         t.app().set_asset_source(std::make_shared<orsolt::ui::KitAssetSource>());
         orsolt::ui::init_widget_kit(t.app());
         kui::WindowOptions options;
@@ -120,7 +123,7 @@ struct InstalledProgram {
     UpdateClientConfig config(std::string key = "") const {
         return {.public_key_text = key.empty() ? signer.public_key_text() : key,
                 .manifest = folder.path() / "kelvanor-install.json",
-                .environment_address = nullptr,
+                .environment_address = feed_variable.c_str(),
                 .built_in_address = "",
                 .download_folder = folder.path() / "updates"};
     }
@@ -190,8 +193,8 @@ TEST(Updater, StaysUnavailableWithoutAnInstalledCopyOrAUsableKey) {
 }
 
 // A build without a release key has an invalid one; an installed copy of a build made without a
-// feed address, whose address neither its manifest nor the environment names, cannot start its
-// client. Both are errors.
+// feed address, whose address the environment does not name, cannot start its client. Both are
+// errors.
 TEST(Updater, ABuildWithoutAKeyOrAFeedIsUnavailableWithItsReason) {
     testing::LogCapture log;
     InstalledProgram program;
@@ -215,15 +218,16 @@ TEST(Updater, ABuildWithoutAKeyOrAFeedIsUnavailableWithItsReason) {
     }
 }
 
-// An installed copy whose manifest names no feed, with no address in the environment, checks the
-// build's own feed.
-TEST(Updater, ACopyWhoseManifestNamesNoFeedChecksTheBuildsFeed) {
+// Without the variable, an installed copy checks the build's own feed, also when its manifest
+// names another address: a file beside the program does not choose the feed.
+TEST(Updater, WithoutTheVariableACopyChecksTheBuildsFeedWhateverItsManifestNames) {
     InstalledProgram program;
-    std::ofstream(program.folder.path() / "no-feed.json")
+    std::ofstream(program.folder.path() / "elsewhere.json")
         << R"({"application_id":")" << testing::app_id
-        << R"(","version":"0.2.0","channel":"stable"})";
+        << R"(","version":"0.2.0","channel":"stable","feed_address":"http://127.0.0.1:9"})";
     UpdateClientConfig config = program.config();
-    config.manifest = program.folder.path() / "no-feed.json";
+    config.manifest = program.folder.path() / "elsewhere.json";
+    config.environment_address = nullptr;
     config.built_in_address = program.server.base_address() + "/";
     Updater::install(program.window, config, program.t.app());
     ASSERT_EQ(program.updater().status, UpdateStatus(s::Idle{}));
@@ -231,6 +235,25 @@ TEST(Updater, ACopyWhoseManifestNamesNoFeedChecksTheBuildsFeed) {
     EXPECT_EQ(program.updater().status, UpdateStatus(s::Ready{"0.3.0"}));
     EXPECT_FALSE(process_update_client_config().built_in_address.empty())
         << "the program is built with a feed of its own";
+}
+
+// The committed release key is 44 base64 characters and a line feed, and parses, and so does the
+// key this build was made with. A build tree holds no installed copy: its programs make no update
+// client, so nothing they run reaches the build's feed.
+TEST(Updater, TheCommittedReleaseKeyParsesAndTheBuildTreeChecksNoFeed) {
+    std::ifstream in(KELVANOR_RELEASE_PUBLIC_KEY_FILE, std::ios::binary);
+    const std::string committed((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
+    ASSERT_EQ(committed.size(), 45U);
+    EXPECT_EQ(committed.back(), '\n');
+    const auto key = parse_release_public_key(committed);
+    EXPECT_TRUE(key.has_value()) << key.error();
+    const UpdateClientConfig config = process_update_client_config();
+    const auto built = parse_release_public_key(config.public_key_text);
+    EXPECT_TRUE(built.has_value()) << built.error();
+    const auto client = make_update_client(std::nullopt, config);
+    ASSERT_FALSE(client.has_value());
+    EXPECT_EQ(client.error(), only_installed_copies);
 }
 
 TEST(Updater, AManualCheckDownloadsTheNewerReleaseAndOffersARestart) {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -59,10 +60,21 @@ struct ConnectError {
     OsError error;
 };
 
+// Where a client reaches the named endpoint: its socket's path in the endpoint
+// folder a client finds (existing_endpoint_folder), or nothing while that folder
+// is not there yet (nobody can be listening). Fails when no address can be
+// formed: a name that is not one plain file name, a folder that is there but not
+// safe to use, or a socket path past the local socket limit.
+std::expected<std::optional<std::filesystem::path>, OsError> endpoint_address(
+    std::string_view endpoint_name);
+
 // Connects to the named endpoint, retrying while its backlog is full until the
 // time limit passes. The listener's peer identity is checked like the other
 // way round. The descriptor is close-on-exec and blocking.
 std::expected<int, ConnectError> connect_local_socket(std::string_view endpoint_name,
                                                       std::chrono::milliseconds limit);
+// The same for an address from endpoint_address.
+std::expected<int, ConnectError> connect_local_socket_at(const std::filesystem::path& address,
+                                                         std::chrono::milliseconds limit);
 
 }  // namespace kelvanor::platform

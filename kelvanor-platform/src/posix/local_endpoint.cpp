@@ -188,14 +188,38 @@ std::expected<int, ConnectError> connected_blocking_socket(int fd) {
 
 }  // namespace
 
-std::expected<int, ConnectError> connect_local_socket(std::string_view endpoint_name,
-                                                      std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
+std::expected<std::optional<std::filesystem::path>, OsError> endpoint_address(
+    std::string_view endpoint_name) {
     auto path = socket_path_in(endpoint_name, existing_endpoint_folder);
     if (!path) {
-        return std::unexpected(ConnectError{ConnectFailure::os_error, path.error()});
+        // Only a folder a server makes as it starts can be missing; any other failure is final.
+        if (path.error().code == ENOENT) {
+            return std::nullopt;
+        }
+        return std::unexpected(path.error());
     }
-    auto address = socket_address(*path);
+    if (auto address = socket_address(*path); !address) {
+        return std::unexpected(address.error());
+    }
+    return std::optional(std::move(*path));
+}
+
+std::expected<int, ConnectError> connect_local_socket(std::string_view endpoint_name,
+                                                      std::chrono::milliseconds limit) {
+    auto address = endpoint_address(endpoint_name);
+    if (!address) {
+        return std::unexpected(ConnectError{ConnectFailure::os_error, address.error()});
+    }
+    if (!*address) {
+        return std::unexpected(ConnectError{ConnectFailure::os_error, os_error(ENOENT)});
+    }
+    return connect_local_socket_at(**address, limit);
+}
+
+std::expected<int, ConnectError> connect_local_socket_at(const std::filesystem::path& path,
+                                                         std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    auto address = socket_address(path);
     if (!address) {
         return std::unexpected(ConnectError{ConnectFailure::os_error, address.error()});
     }

@@ -135,6 +135,34 @@ TEST_F(LocalEndpointTest, AFullBacklogThatIsNeverAcceptedTimesOutInsteadOfWaitin
     ::close(listener);
 }
 
+// An address is formed while its folder is still to be made, for a server starting now; it
+// cannot be formed for a name that is not a plain file name or a folder that is there but unsafe.
+TEST_F(LocalEndpointTest, AnAddressWaitsForAMissingFolderButNotForAnUnusableOne) {
+    const auto missing = endpoint_address("kelvanor.test.v1.addr");
+    ASSERT_TRUE(missing.has_value()) << missing.error().message;
+    EXPECT_FALSE(missing->has_value()) << "no folder yet: nobody listens";
+    EXPECT_FALSE(endpoint_address("a/b").has_value());
+
+    auto listener = create_owner_only_listener("kelvanor.test.v1.addr");
+    ASSERT_TRUE(listener.has_value()) << listener.error().message;
+    const auto found = endpoint_address("kelvanor.test.v1.addr");
+    ASSERT_TRUE(found.has_value() && found->has_value());
+    EXPECT_EQ(**found, listener->path());
+    auto client = connect_local_socket_at(**found, std::chrono::milliseconds(500));
+    ASSERT_TRUE(client.has_value());
+    ::close(*client);
+
+    ::setenv("TMPDIR", root_.c_str(), 1);
+    std::ofstream(root_ / ("kelvanor-" + std::to_string(::geteuid()))) << "not a folder";
+    const auto runtime = root_ / "runtime";
+    ASSERT_EQ(::mkdir(runtime.c_str(), 0700), 0);
+    std::ofstream(runtime / "kelvanor") << "not a folder";
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    const auto unusable = endpoint_address("kelvanor.test.v1.addr");
+    EXPECT_FALSE(unusable.has_value());
+    ::unsetenv("TMPDIR");
+}
+
 TEST_F(LocalEndpointTest, EndpointNamesCannotLeaveTheFolder) {
     for (const char* name : {"", "../escape", ".hidden", "a/b", "with space"}) {
         EXPECT_FALSE(endpoint_socket_path(name).has_value()) << name;

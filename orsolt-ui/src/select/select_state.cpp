@@ -57,7 +57,7 @@ SearchableListAdapter adapter_for(std::vector<kui::SharedString> items,
                 if (!w)
                     return;
                 state.restore_list_selection(cx);
-                (void)state.on_cancel(*w, cx);
+                state.close_menu(*w, cx);
             });
         });
     };
@@ -289,10 +289,16 @@ SelectState::Propagation SelectState::on_cancel(kui::Window& window,
     // A closed select leaves escape to outer handlers, such as a dialog's.
     if (!open)
         return Propagation::go_on;
+    close_menu(window, cx);
+    return Propagation::stop;
+}
+
+void SelectState::close_menu(kui::Window& window, kui::Context<SelectState>& cx) {
+    if (disabled)
+        return;
     // Closing chooses nothing: only a confirmed row tells the owner of a choice.
     set_open(false, cx);
     window.focus(focus_handle);
-    return Propagation::stop;
 }
 
 SelectState::Propagation SelectState::clear(kui::Window&, kui::Context<SelectState>& cx) {

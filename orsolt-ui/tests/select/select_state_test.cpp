@@ -147,6 +147,40 @@ TEST_F(SelectTest, EscapeClosesAnOpenSelectAndIsLeftToOuterHandlersWhenClosed) {
     EXPECT_EQ(first().selected_texts(), std::vector<kui::SharedString>{"Lap 2"});
 }
 
+// The popup list's cancel closes the select and gives it the focus back, also when the select
+// had closed already with the focus left in the list; a disabled select stays as it is.
+TEST_F(SelectTest, TheListsCancelClosesTheSelectAndRefocusesItUnlessDisabled) {
+    struct Case {
+        const char* name;
+        bool closed_before;
+        bool disabled;
+    };
+    for (const Case& c : {Case{"open", false, false}, Case{"closed already", true, false},
+                          Case{"disabled", false, true}}) {
+        SCOPED_TRACE(c.name);
+        settle();
+        focus(v().elsewhere);
+        focus(first().focus_handle);
+        key("enter");
+        ASSERT_TRUE(list_contains_focus(first_list(), window(), app));
+        app.update(v().first, [&](SelectState& s, kui::Context<SelectState>& cx) {
+            if (c.closed_before)
+                (void)s.toggle_open(window(), cx);  // the field's toggle leaves the focus
+            s.disabled = c.disabled;
+        });
+        app.update(first().list,
+                   [&](SelectList& l, SelectList::Cx& cx) { l.cancel(window(), cx); });
+        test_app.run_until_parked();
+        EXPECT_EQ(first().open, c.disabled);
+        EXPECT_EQ(window().focused() == first().focus_handle, !c.disabled);
+        EXPECT_EQ(list_contains_focus(first_list(), window(), app), c.disabled);
+        app.update(v().first, [&](SelectState& s, kui::Context<SelectState>& cx) {
+            s.disabled = false;
+            (void)s.on_cancel(window(), cx);
+        });
+    }
+}
+
 TEST_F(SelectTest, FocusLeavingRestoresTheCommittedHighlightAndCloses) {
     settle();
     focus(first().focus_handle);

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,9 +31,17 @@ std::string launch_endpoint_name(std::string_view endpoint_name);
 std::expected<platform::OwnerOnlyListener, ApplicationError> ipc_listener_options(
     std::string_view endpoint_name);
 
+// Where a running instance takes launches: no socket while the endpoint folder is not there yet.
+struct LaunchAddress {
+    std::optional<std::filesystem::path> socket;
+};
+
 // The single-instance launch hand-over endpoint; what goes over it belongs to start-up.
 struct LaunchSocket {
-    static std::expected<int, ApplicationError> connect(std::string_view endpoint_name);
+    // Fails, with the system's text, only when no address can be formed (platform::
+    // endpoint_address); a missing folder still gives an address.
+    static std::expected<LaunchAddress, ApplicationError> address(std::string_view endpoint_name);
+    static std::expected<int, ApplicationError> connect(const LaunchAddress& address);
     static std::expected<platform::OwnerOnlyListener, ApplicationError> bind(
         std::string_view endpoint_name);
 };

@@ -3,7 +3,8 @@
 // the main window opens, in a fixed order: the persistent storage first (most of the state is
 // restored from it), then the state that later steps read.
 //
-//   storage, keyboard shortcuts, interaction changes, the maps configuration, application
+//   storage, keyboard shortcuts, the application menu (whose items show the shortcuts' chords),
+//   interaction changes, the maps configuration, application
 //   settings ("app-settings"), selected laps and live lap roles, current track, last used
 //   folders, managed downloads, the workspace store (which selects the current workspace),
 //   labelled channel history ("labeled-channel-history"), and then, from the current
@@ -11,7 +12,7 @@
 //   channels outings bring, lap data updates, the cursor on the workspace's axis, the live
 //   coordinator and the math channel registry
 //
-// The steps whose state lives above this layer (shortcuts, maps, downloads, the live
+// The steps whose state lives above this layer (shortcuts, the menu, maps, downloads, the live
 // coordinator) are handed in by the program, which runs the whole sequence through here; the
 // math channel registry is handed in too, as it starts preparing its folder on disk. A step
 // left out is skipped, so that a test of this layer sets up only what it reads.
@@ -35,6 +36,7 @@ using LaunchStep = std::function<void(kui::App&)>;
 // The steps of the sequence that the program adds, each run in its place.
 struct LaunchSteps {
     LaunchStep keyboard_shortcuts{};
+    LaunchStep application_menu{};
     LaunchStep maps{};
     LaunchStep managed_downloads{};
     LaunchStep live_coordinator{};

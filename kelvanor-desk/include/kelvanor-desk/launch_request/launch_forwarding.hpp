@@ -8,14 +8,15 @@
 #include <string>
 #include <string_view>
 
+#include "kelvanor-application/ipc/endpoint.hpp"
 #include "kelvanor-desk/launch_request/launch_request.hpp"
 
 namespace kelvanor::desk {
 
-// True when a running instance listening on the launch endpoint of `endpoint_name` took the
-// whole request; false when nobody listens or the write failed. No answer is awaited.
+// True when a running instance listening at the launch address took the whole request; false
+// when nobody listens or the write failed. No answer is awaited.
 bool forward_launch_to_running_instance(const LaunchRequest& request,
-                                        std::string_view endpoint_name);
+                                        const application::LaunchAddress& address);
 
 // How long a connected client may take to send its whole request.
 inline constexpr std::chrono::seconds launch_read_deadline{2};

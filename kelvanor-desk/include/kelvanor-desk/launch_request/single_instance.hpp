@@ -1,9 +1,10 @@
 #pragma once
-// Only one desktop program runs per user and installation. A start first offers its launch to a
-// running instance; when nobody takes it, it binds the launch endpoint and becomes the instance.
-// When binding fails (another start won the race, or is still ending), only the offer is
-// repeated: 20 rounds 50 ms apart, then the start gives up. A stale endpoint or lock left by a
-// killed instance is taken over by the bind.
+// Only one desktop program runs per user and installation. A start first forms the launch
+// endpoint's address and offers its launch there to a running instance; when nobody takes it, it
+// binds the launch endpoint and becomes the instance. When binding fails (another start won the
+// race, or is still ending), only the address and the offer are repeated: 20 rounds 50 ms apart,
+// then the start gives up. A stale endpoint or lock left by a killed instance is taken over by
+// the bind.
 
 #include <chrono>
 #include <expected>
@@ -32,8 +33,9 @@ struct PrimaryInstance {
 
 using SingleInstanceOutcome = std::variant<LaunchForwarded, PrimaryInstance>;
 
-// Forwards or binds as described above. The error is the fatal text
-// "bind primary IPC endpoint: {e}" with the kept bind error.
+// Forwards or binds as described above. The error is the fatal text: "native launch socket
+// name: {e}" as soon as an address cannot be formed, else "bind primary IPC endpoint: {e}" with
+// the kept bind error.
 std::expected<SingleInstanceOutcome, std::string> claim_single_instance(
     const LaunchRequest& request, std::string_view endpoint_name);
 

@@ -18,7 +18,7 @@ std::expected<kui::WindowHandle, std::string> open_desktop_ui(kui::App& app,
                                                               PersistentStorage storage,
                                                               const GlobalMapsConfig& maps);
 
-// After the first frame: the workspace follows the main window's views, the last workspace
+// Before the first frame: the workspace follows the main window's views, the last workspace
 // comes back (unless `restore` is false: the launch opens a workspace of its own), and the
 // workspace is stored as the window closes.
 void resume_last_workspace(kui::App& app, kui::WindowHandle main_window, bool restore = true);

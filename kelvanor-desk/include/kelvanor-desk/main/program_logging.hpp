@@ -20,14 +20,12 @@ std::vector<std::filesystem::path> log_folder_candidates();
 // Opens the run's file in the first folder that takes it, installs the process-wide logger at
 // level debug, makes an unhandled exception log "Unhandled panic: {what}" before the process ends,
 // and writes the first record ("Logging to {path}", or "Could not open a bundled log file"
-// without a file). Returns the file's path. Earlier runs' files are left as they are: the
-// instance that goes on to run prunes them once it knows it is the one (log_files.hpp).
+// without a file). Returns the file's path. Earlier runs' files are left as they are.
 std::optional<std::filesystem::path> start_program_logging(
     std::chrono::system_clock::time_point start, const std::vector<std::filesystem::path>& folders);
 
-// Logs "Unhandled panic: {text}" at error level, flushes the log, writes "kelvanor_desk: {text}"
-// to the standard error the program was started with when the log took it over, and ends the
-// process with status 1. For start-up failures that leave the program unusable.
+// Logs "Unhandled panic: {text}" at error level, flushes the log and ends the process with status
+// 1. For start-up failures that leave the program unusable.
 [[noreturn]] void stop_with_fatal_error(std::string_view text);
 
 }  // namespace kelvanor::desk

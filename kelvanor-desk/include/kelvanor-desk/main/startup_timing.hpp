@@ -15,7 +15,7 @@ struct StartupTiming {
     Clock::time_point instance_claimed;  // logs, command line, single instance, staging folder
     Clock::time_point persisted_state_read;
     Clock::time_point kit_ready;
-    Clock::time_point window_opened;
+    Clock::time_point window_opened;  // the launch: window, services, workspace, request
     Clock::time_point first_frame;
 
     // "Startup timing: entered at <monotonic µs>, instance <µs>, persisted state <µs>,

@@ -8,6 +8,10 @@
 
 namespace kelvanor::desk {
 
+// The application's Undo and Redo, each a step of the history once the update it came in ends;
+// before the main window opens. A step before the history is attached does nothing.
+void register_history_steps(kui::App& app);
+
 // After the workspace that opens at launch has been restored into the window.
 void attach_workspace_history(kui::App& app, kui::WindowHandle main_window);
 

@@ -1,6 +1,6 @@
 #pragma once
 // Where the updater reads releases from: the feed base address (the build's own unless the
-// environment or the installed copy names another), over HTTP(S), trusting a feed only once its
+// environment names another), over HTTP(S), trusting a feed only once its
 // signature verifies (signed_release_feed.hpp) and a downloaded package only once its size and
 // SHA-256 match the trusted feed's. Packages are downloaded into a folder only the current user may
 // enter, so nobody can swap the file between the check and its start.
@@ -22,11 +22,9 @@ inline constexpr std::size_t small_file_limit_bytes = 4'194'304;
 inline constexpr std::size_t download_piece_bytes = 262'144;
 
 // The feed's base address: the `KELVANOR_UPDATE_URL` variable when set and valid UTF-8 (also when
-// empty), else the one the installed copy's manifest names, else the build's own; every trailing
-// "/" removed, then "/kelvanor/linux" appended. Nothing when none gives an address (a build made
-// without one passes it empty).
+// empty), else the build's own; every trailing "/" removed, then "/kelvanor/linux" appended.
+// Nothing when neither gives an address (a build made without one passes it empty).
 std::optional<std::string> update_feed_address(const char* environment_value,
-                                               std::optional<std::string_view> installed,
                                                std::string_view built_in);
 
 struct ReleaseSourceLimits {

@@ -4,9 +4,10 @@
 // operations the settings page, the automatic checks and the notifications call.
 //
 // Only a copy its installer installed updates: the installer leaves a manifest beside the
-// program ("kelvanor-install.json": application id, version, channel, optionally a feed
-// address), without which the updater stays Unavailable for the run. The feed address is the
-// KELVANOR_UPDATE_URL variable, else the manifest's, else the one built in. Every feed is trusted
+// program ("kelvanor-install.json": application id, version, channel), without which the updater
+// stays Unavailable for the run. The feed address is the KELVANOR_UPDATE_URL variable, else the
+// one built in; a manifest names none (a file on disk must not point the copy at another feed).
+// A build tree holds no manifest, so its programs never check a feed. Every feed is trusted
 // only once its signature verifies with the release public key of the build, and a package only
 // once its size and SHA-256 match the trusted feed; packages land in a folder only this user may
 // enter.
@@ -41,7 +42,6 @@ struct InstalledCopy {
     std::string application_id;
     std::string version;
     std::string channel;  // as written, trimmed
-    std::optional<std::string> feed_address;
 };
 std::expected<InstalledCopy, std::string> read_installed_copy(
     const std::filesystem::path& manifest);

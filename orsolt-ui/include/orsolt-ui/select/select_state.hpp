@@ -103,6 +103,9 @@ class SelectState {
     Propagation on_confirm(kui::Window& window, kui::Context<SelectState>& cx);
     Propagation on_select_up_down(kui::Window& window, kui::Context<SelectState>& cx);
     Propagation on_cancel(kui::Window& window, kui::Context<SelectState>& cx);
+    // The popup list's cancel: unless disabled, the select closes (also when it is closed
+    // already) and takes the focus back from the list. A disabled select stays as it is.
+    void close_menu(kui::Window& window, kui::Context<SelectState>& cx);
     // A row confirmed in the open popup: chosen, told to the owner, and the popup closed.
     void confirm_row(std::size_t row, kui::Window& window, kui::Context<SelectState>& cx);
     Propagation clear(kui::Window& window, kui::Context<SelectState>& cx);
