@@ -74,6 +74,10 @@ FeatureDescriptor ImportsFeature::descriptor() const {
 Task<Outcome> ImportsFeature::run_background(std::string operation, Json arguments, Uuid client,
                                              SnapshotRef snapshot) const {
     snapshot.reset();  // an inspection reads the file, not the published state
+    if (!submitter_) {
+        co_return std::unexpected(
+            ApplicationError::make(ErrorCode::unavailable, "The analysis worker is unavailable."));
+    }
     if (operation != "inspect_file") {
         co_return std::unexpected(
             ApplicationError::make(ErrorCode::not_found, "Unknown import operation."));

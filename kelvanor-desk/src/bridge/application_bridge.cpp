@@ -197,13 +197,11 @@ std::expected<void, std::string> start_application_bridge(kui::App& app,
         return std::unexpected(registered.error());
     }
     auto capture_runtime = std::make_shared<CaptureExecutorSlot>();
-    if (auto registered = register_window_features(
-            **registry, app, main_window,
-            CaptureLinks{.publication = publication,
-                         .tracker = tracker,
-                         .runtime = capture_runtime,
-                         .analysis = analysis.worker_present ? std::optional(analysis.service)
-                                                             : std::nullopt});
+    if (auto registered = register_window_features(**registry, app, main_window,
+                                                   CaptureLinks{.publication = publication,
+                                                                .tracker = tracker,
+                                                                .runtime = capture_runtime,
+                                                                .analysis = analysis.service});
         !registered) {
         return std::unexpected(registered.error());
     }

@@ -45,6 +45,7 @@ struct ForegroundCommitLoop::Current {
     std::shared_ptr<const UiFeatureAdapter> adapter{};
     std::unique_ptr<UiPreparation> preparation{};
     bool ready = false;
+    bool committed = false;
 };
 
 std::shared_ptr<ForegroundCommitLoop> ForegroundCommitLoop::create(
@@ -98,7 +99,7 @@ void ForegroundCommitLoop::attempt() {
     // A preparation's step is filed under where it stood when the step began.
     const auto progress =
         current.preparation && !current.ready ? current.preparation->step_progress() : std::nullopt;
-    std::chrono::nanoseconds work{};
+    std::optional<std::chrono::nanoseconds> work;
     const auto started = Clock::now();
     auto step =
         app_->update_window(main_window_, [this, &work](kui::Window& window, kui::App& app) {
@@ -106,16 +107,20 @@ void ForegroundCommitLoop::attempt() {
         });
     if (!step)
         return reply(failure(ErrorCode::cancelled, "Window closed"));
-    const auto total = Clock::now() - started;
-    application::record_command_ui_step(*current.request.timing, total, counted);
-    tracker_->record_step_cost(
-        counted ? application::StepKind::preparation : application::StepKind::commit, total);
-    record_ui_phase(!resolved ? application::UiStepPhase::factory
-                    : counted ? std::optional<application::UiStepPhase>{}
-                              : application::UiStepPhase::commit,
-                    work, total);
-    if (progress)
-        tracker_->ui_steps.record(progress->phase, progress->counter, work, total);
+    // An attempt that the modal guard turned back did no work: the job, the step costs and
+    // the UI timing count none.
+    if (work) {
+        const auto total = Clock::now() - started;
+        application::record_command_ui_step(*current.request.timing, total, counted);
+        tracker_->record_step_cost(
+            counted ? application::StepKind::preparation : application::StepKind::commit, total);
+        record_ui_phase(!resolved ? application::UiStepPhase::factory
+                        : counted ? std::optional<application::UiStepPhase>{}
+                                  : application::UiStepPhase::commit,
+                        *work, total);
+        if (progress)
+            tracker_->ui_steps.record(progress->phase, progress->counter, *work, total);
+    }
     if (!step->is_final())
         return after(ui_commit_retry_pause, &ForegroundCommitLoop::attempt);
     if (step->revision_after)
@@ -130,8 +135,8 @@ void ForegroundCommitLoop::attempt() {
     reply(std::move(*step));
 }
 
-UiCommitStep ForegroundCommitLoop::attempt_in_window(kui::Window& window, kui::App& app,
-                                                     std::chrono::nanoseconds& work) {
+UiCommitStep ForegroundCommitLoop::attempt_in_window(
+    kui::Window& window, kui::App& app, std::optional<std::chrono::nanoseconds>& work) {
     const auto& request = current_->request;
     if (const UiModalGuard* guard = find_ui_modal_guard(app, request.feature)) {
         const bool blocked = !(*guard)(window, app);
@@ -180,8 +185,7 @@ UiCommitStep ForegroundCommitLoop::execute(kui::Window& window, kui::App& app) {
 
 void ForegroundCommitLoop::reply(UiCommitStep step) {
     Current& current = *current_;
-    if (current.preparation && step.kind != UiCommitStep::Kind::committed)
-        current.preparation->cancel();
+    current.committed = step.kind == UiCommitStep::Kind::committed;
     if (current.preparation)
         current.preparation->on_replied();
     application::UiCommitResult result =
@@ -237,8 +241,11 @@ void ForegroundCommitLoop::record_ui_phase(std::optional<application::UiStepPhas
 }
 
 void ForegroundCommitLoop::finish() {
-    // The preparation goes here, on the UI thread it belongs to; the request's command and job
-    // records are released off it.
+    // The preparation goes here, on the UI thread it belongs to, after its follow-up steps; one
+    // that did not commit stops the background work it started as it goes. The request's
+    // command and job records are released off the UI thread.
+    if (current_->preparation && !current_->committed)
+        current_->preparation->cancel();
     current_->preparation.reset();
     drop_in_background(std::move(current_->request), *app_);
     current_.reset();

@@ -249,7 +249,10 @@ std::vector<PageRow> PageConstruction::take_built_widget(kui::App& app) {
 
 UiCommitStep PageConstruction::commit(const application::UiCommitRequest&, kui::Window& window,
                                       kui::App& app) {
+    using Phase = application::UiStepPhase;
     CommitPhaseTimer timer(app);
+    // The checks before the root view's: the page configuration and the context the edit was
+    // staged at, the root view, and the prepared widgets having settled.
     if (auto checked = check_context(window, app); !checked)
         return UiCommitStep::failed(std::move(checked.error()));
     if (!complete_)
@@ -258,6 +261,8 @@ UiCommitStep PageConstruction::commit(const application::UiCommitRequest&, kui::
         if (auto checked = inserted_->check(app); !checked)
             return UiCommitStep::failed(std::move(checked.error()));
     }
+    // The root view's own checks and the change: taken or refused, the commit is timed whole.
+    timer.record_whole_at_end(Phase::commit_activation);
     auto root = root::root_of_window(window, app);
     // A page the user is editing is not changed under them.
     if (auto edited = find_telemetry_page(root->read(app), plan_.page);
@@ -267,7 +272,6 @@ UiCommitStep PageConstruction::commit(const application::UiCommitRequest&, kui::
     auto next = plan_.next_layout(current);
     if (!next)
         return UiCommitStep::failed(structural::page_configuration_changed_error());
-    using Phase = application::UiStepPhase;
     if (plan_.timed)
         timer.record(Phase::commit_validation);
     std::map<application::Uuid, kui::AnyView> prepared;
@@ -303,7 +307,6 @@ UiCommitStep PageConstruction::commit(const application::UiCommitRequest&, kui::
         if (plan_.timed)
             timer.record(Phase::commit_persistence);
     });
-    timer.record_whole(Phase::commit_activation);
     return UiCommitStep::committed(true, workspace_revision_now);
 }
 

@@ -1,7 +1,5 @@
 #include "kelvanor-desk/bridge/program_features.hpp"
 
-#include <spdlog/spdlog.h>
-
 #include "kelvanor-application/analysis/analysis_feature.hpp"
 #include "kelvanor-application/analysis/analysis_service_submitter.hpp"
 #include "kelvanor-application/features/cloud_catalog_feature.hpp"
@@ -44,20 +42,13 @@ using application::FeatureHandler;
 
 AnalysisRuntime start_analysis_runtime(asio::any_io_executor executor,
                                        std::shared_ptr<application::Responsiveness> tracker) {
-    std::filesystem::path worker;
-    if (auto found = platform::analysis_worker_program_path()) {
-        worker = std::move(*found);
-    } else {
-        spdlog::error("The analysis worker was not found: {}", found.error().message);
-    }
+    auto worker = platform::analysis_worker_program_path();
     std::error_code error;
-    const bool present = !worker.empty() && std::filesystem::is_regular_file(worker, error);
-    if (!worker.empty() && !present)
-        spdlog::error("The analysis worker was not found at {}", worker.string());
-    auto service = application::AnalysisService::start(executor, std::move(worker), tracker);
-    auto sources = application::TelemetrySources::create(executor, tracker);
-    return AnalysisRuntime{
-        .service = std::move(service), .sources = std::move(sources), .worker_present = present};
+    if (!worker || !std::filesystem::is_regular_file(*worker, error))
+        return {};
+    auto service = application::AnalysisService::start(executor, std::move(*worker), tracker);
+    return AnalysisRuntime{.service = std::move(service),
+                           .sources = application::TelemetrySources::create(executor, tracker)};
 }
 
 namespace {
@@ -81,15 +72,39 @@ std::string registration_failure(std::string_view id, const UiFeatureAdapters* a
     return std::string(feature_registration_stop(adapters, id));
 }
 
+// The features whose work runs in the worker, offered only when the worker is there.
+std::vector<std::shared_ptr<FeatureHandler>> worker_features(
+    const AnalysisRuntime& runtime,
+    const std::shared_ptr<application::AnalysisServiceSubmitter>& submitter,
+    const std::shared_ptr<application::DownloadReceipts>& receipts,
+    const std::optional<std::filesystem::path>& library_root) {
+    std::vector<std::shared_ptr<FeatureHandler>> features;
+    features.push_back(std::make_shared<application::AnalysisFeature>(*runtime.service));
+    features.push_back(std::make_shared<application::TelemetryQueryFeature>(
+        runtime.sources, submitter, library_root));
+    if (auto tracks = application::track_library_folder()) {
+        features.push_back(
+            std::make_shared<application::TrackLibraryFeature>(std::move(*tracks), submitter));
+    }
+    auto downloads = std::make_shared<asio::thread_pool>(1);
+    features.push_back(
+        std::make_shared<application::DeviceFeature>(submitter, receipts, downloads));
+    // While nobody is signed in in the window, status says so and every catalog call is refused;
+    // a program whose cloud did not start has none to offer.
+    features.push_back(std::make_shared<application::CloudCatalogFeature>(
+        submitter, receipts, downloads,
+        runtime.cloud ? runtime.cloud->authorization_source() : nullptr));
+    features.push_back(std::make_shared<root::DetectorQueriesFeature>(
+        root::DetectorQueryServices{.sources = runtime.sources, .submitter = submitter}));
+    return features;
+}
+
 }  // namespace
 
 std::expected<void, std::string> register_program_features(
     application::OperationRegistry& registry, const AnalysisRuntime& runtime,
     const std::shared_ptr<application::Responsiveness>& tracker, ProgramFeatureLinks links) {
     std::vector<std::shared_ptr<FeatureHandler>> handlers;
-    // The features whose work runs in the worker, offered only when the worker is there.
-    std::vector<std::shared_ptr<FeatureHandler>> worker_handlers;
-    worker_handlers.push_back(std::make_shared<application::AnalysisFeature>(runtime.service));
     if (links.library_root) {
         handlers.push_back(
             std::make_shared<application::ScriptsFeature>(application::ScriptsFeatureContext{
@@ -98,29 +113,18 @@ std::expected<void, std::string> register_program_features(
                 .request_library_refresh = links.refresh_library,
                 .request_redraw = links.request_redraw,
                 // Validation runs in the worker: without it the library offers no `validate`.
-                .analysis = runtime.worker_present ? std::optional(runtime.service) : std::nullopt,
+                .analysis = runtime.service,
                 .history = links.history,
                 .usages = links.script_usages,
                 .lane = links.lane,
                 .library_gate = links.library_gate}));
     }
-    auto submitter = std::make_shared<application::AnalysisServiceSubmitter>(runtime.service);
-    worker_handlers.push_back(std::make_shared<application::TelemetryQueryFeature>(
-        runtime.sources, submitter, links.library_root));
+    // Without the job service an inspection of a file answers that the worker is unavailable.
+    std::shared_ptr<application::AnalysisServiceSubmitter> submitter;
+    if (runtime.service)
+        submitter = std::make_shared<application::AnalysisServiceSubmitter>(*runtime.service);
     auto receipts = std::make_shared<application::DownloadReceipts>();
     handlers.push_back(std::make_shared<DeskImportsFeature>(submitter, receipts));
-    if (auto tracks = application::track_library_folder()) {
-        worker_handlers.push_back(
-            std::make_shared<application::TrackLibraryFeature>(std::move(*tracks), submitter));
-    }
-    auto downloads = std::make_shared<asio::thread_pool>(1);
-    worker_handlers.push_back(
-        std::make_shared<application::DeviceFeature>(submitter, receipts, downloads));
-    // While nobody is signed in in the window, status says so and every catalog call is refused;
-    // a program whose cloud did not start has none to offer.
-    worker_handlers.push_back(std::make_shared<application::CloudCatalogFeature>(
-        submitter, receipts, downloads,
-        runtime.cloud ? runtime.cloud->authorization_source() : nullptr));
     handlers.push_back(std::make_shared<application::WorkspaceFeature>());
     handlers.push_back(std::make_shared<structural::PageCommandsFeature>());
     handlers.push_back(std::make_shared<structural::RowTransferFeature>());
@@ -145,12 +149,9 @@ std::expected<void, std::string> register_program_features(
     handlers.push_back(std::make_shared<application::CursorFeature>());
     handlers.push_back(std::make_shared<BoundedLapPresentationFeature>());
     handlers.push_back(std::make_shared<application::PlaybackFeature>(links.playback_latest));
-    if (runtime.worker_present) {
-        worker_handlers.push_back(std::make_shared<root::DetectorQueriesFeature>(
-            root::DetectorQueryServices{.sources = runtime.sources, .submitter = submitter}));
-        for (auto& handler : worker_handlers)
+    if (runtime.service)
+        for (auto& handler : worker_features(runtime, submitter, receipts, links.library_root))
             handlers.push_back(std::move(handler));
-    }
     // A descriptor is built anew each time it is asked for: only a refusal asks twice.
     for (const auto& handler : handlers) {
         if (auto registered = registry.register_feature(handler); !registered)

@@ -3,6 +3,7 @@
 #include "kelvanor-desk/page/page_update.hpp"
 #include "kelvanor-desk/page/plot_settings_opening.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
+#include "kelvanor-desk/page/widget_drag_view.hpp"
 #include "kelvanor-desk/plot/row_drag_preview.hpp"
 #include "kelvanor-desk/plot/telemetry_plot.hpp"
 #include "ui-framework/div.hpp"
@@ -71,7 +72,7 @@ void hand_out_widget_drags(const PageRef& page, const std::vector<PageRow>& rows
                 return std::move(handle).on_drag(
                     DraggedWidget{.widget = *live_widget, .source = source, .page = page},
                     [](const DraggedWidget& dragged, kui::Point, kui::Window&, kui::App& a) {
-                        return widget_drag_preview(dragged.widget.read(a).display_name(), a);
+                        return widget_drag_view(dragged.widget, a);
                     });
             };
             app.update(widget, [&](TelemetryWidget& w, kui::Context<TelemetryWidget>&) {

@@ -56,8 +56,4 @@ kui::AnyView plot_row_drag_preview(const kui::WeakEntity<TelemetryPlot>& plot, k
     return kui::to_any_view(preview);
 }
 
-kui::AnyView widget_drag_preview(std::string title, kui::App& app) {
-    return kui::to_any_view(app.new_entity_with(RowDragPreview{std::move(title)}));
-}
-
 }  // namespace kelvanor::desk

@@ -75,18 +75,24 @@ std::expected<bool, ApplicationError> PlotPreparation::step(kui::App& app) {
 
 UiCommitStep PlotPreparation::commit(const application::UiCommitRequest&, kui::Window& window,
                                      kui::App& app) {
+    using Phase = application::UiStepPhase;
     CommitPhaseTimer timer(app);
+    // The checks before the root view's: the library the plot was resolved in, the context its
+    // traces were built for, the plot itself and the root view.
+    if (!kept_script_library_current(edit_->library, app))
+        return UiCommitStep::failed(script_library_changed());
+    if (auto inputs = verify_channel_construction_inputs(inputs_, app); !inputs)
+        return UiCommitStep::failed(std::move(inputs.error()));
+    if ((edit_->insert && !build_.built()) || !root_of_window(window, app))
+        return UiCommitStep::failed(structural::page_configuration_unpublished_error());
+    // The root view's own checks and the change: taken or refused, the commit is timed whole.
+    timer.record_whole_at_end(Phase::commit_activation);
     auto page = resolve(window, app);
     if (!page)
         return UiCommitStep::failed(std::move(page.error()));
-    if (auto inputs = verify_channel_construction_inputs(inputs_, app); !inputs)
-        return UiCommitStep::failed(std::move(inputs.error()));
-    if (edit_->insert && !build_.built())
-        return UiCommitStep::failed(structural::page_configuration_unpublished_error());
     auto after = apply_plot_edit(page->read(app).to_persisted(app), *edit_);
     if (!after)
         return UiCommitStep::failed(std::move(after.error()));
-    using Phase = application::UiStepPhase;
     timer.record(Phase::commit_validation);
     std::vector<PageRow> prepared;
     if (auto plot = build_.take_plot()) {
@@ -110,7 +116,6 @@ UiCommitStep PlotPreparation::commit(const application::UiCommitRequest&, kui::W
     timer.record(Phase::commit_publication);
     record_workspace_change(app);
     timer.record(Phase::commit_persistence);
-    timer.record_whole(Phase::commit_activation);
     return UiCommitStep::committed(true, workspace_revision_now);
 }
 

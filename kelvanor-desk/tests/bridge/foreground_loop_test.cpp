@@ -349,15 +349,22 @@ TEST(ForegroundCommitLoop, AFollowUpStepWithoutTheMainWindowRedrawsTheOtherWindo
     EXPECT_EQ(asked_for_a_frame, (std::vector<bool>{true, true}));
 }
 
-// A preparation whose step refuses is told to stop its background work before the reply; one
-// that commits is not.
-TEST(ForegroundCommitLoop, APreparationThatEndsWithoutACommitIsCancelled) {
+// A preparation whose step refuses keeps its follow-up steps after the reply and is told to stop
+// its background work as the loop lets go of it; one that commits is not told to stop.
+TEST(ForegroundCommitLoop, APreparationThatEndsWithoutACommitIsCancelledAsItIsLetGo) {
     struct Refusing final : UiPreparation {
         std::vector<std::string>* log;
         bool refuse;
+        bool stepped = false;
         Refusing(std::vector<std::string>* events, bool refuses) : log(events), refuse(refuses) {}
+        ~Refusing() override { log->push_back("dropped"); }
         void cancel() override { log->push_back("cancel"); }
         void on_replied() override { log->push_back("replied"); }
+        bool has_steps() const override { return !stepped; }
+        void run_step(kui::App&) override {
+            stepped = true;
+            log->push_back("step");
+        }
         Advance advance(kui::Window&, kui::App&) override {
             if (refuse)
                 return {.final = UiCommitStep::failed(
@@ -370,8 +377,8 @@ TEST(ForegroundCommitLoop, APreparationThatEndsWithoutACommitIsCancelled) {
     };
     for (const bool refuse : {true, false}) {
         SCOPED_TRACE(refuse ? "refused" : "committed");
+        std::vector<std::string> log;  // outlives the loop and what it holds
         LoopFixture f;
-        std::vector<std::string> log;
         add_ui_feature_adapter(
             f.app, "staged", {.staged = [&](const UiCommitRequest&) {
                 return std::expected<std::unique_ptr<UiPreparation>, ApplicationError>(
@@ -379,9 +386,13 @@ TEST(ForegroundCommitLoop, APreparationThatEndsWithoutACommitIsCancelled) {
             }});
         auto reply = f.send("staged");
         EXPECT_EQ(message_of(f.answer(*reply)), refuse ? "moved" : "committed");
+        for (int i = 0; i < 20 && (log.empty() || log.back() != "dropped"); ++i) {
+            f.test_app.advance_clock(ui_commit_retry_pause);
+            f.test_app.run_until_parked();
+        }
         const std::vector<std::string> expected =
-            refuse ? std::vector<std::string>{"cancel", "replied"}
-                   : std::vector<std::string>{"replied"};
+            refuse ? std::vector<std::string>{"replied", "step", "cancel", "dropped"}
+                   : std::vector<std::string>{"replied", "step", "dropped"};
         EXPECT_EQ(log, expected);
     }
 }
@@ -427,6 +438,8 @@ TEST(ForegroundCommitLoop, APreparationsStepsAreTimedUnderTheProgressItReported)
                                                                          {"factory", 0}}));
 }
 
+// The attempts the guard turns back do no work: neither the job's timing, nor the step costs,
+// nor the UI timing count them.
 TEST(ForegroundCommitLoop, AModalGuardHoldsTheCommitUntilItsDialogCloses) {
     LoopFixture f;
     bool dialog_open = true;
@@ -438,9 +451,14 @@ TEST(ForegroundCommitLoop, AModalGuardHoldsTheCommitUntilItsDialogCloses) {
     f.loop->wake();
     EXPECT_FALSE(f.answer(*reply, 100ms).has_value());
     EXPECT_TRUE(timing->waiting_for_dialog.load());
+    EXPECT_EQ(timing->queue_us.load(), 0U) << "no UI step of the job has run";
+    EXPECT_EQ(timing->preparation_steps.load(), 0U);
+    EXPECT_EQ(f.tracker->ui_steps.count.load(), 0U);
+    EXPECT_EQ(f.tracker->preparation_count.load(), 0U);
     dialog_open = false;
     EXPECT_EQ(message_of(f.answer(*reply)), "committed");
     EXPECT_FALSE(timing->waiting_for_dialog.load());
+    EXPECT_EQ(timing->preparation_steps.load(), 1U) << "the adapter's resolution alone";
 }
 
 // A drag held still sends no input, yet the person is at work: after an expensive step the

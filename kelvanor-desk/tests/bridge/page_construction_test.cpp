@@ -388,7 +388,8 @@ TEST(PageConstruction, AWidgetChangeIsRefusedWhenThePagesExpansionMovedMeanwhile
 }
 
 // A widget's commit reports how long its phases took, in order: its checks, the page's new
-// structure, the publication and the save; a refused commit reports none.
+// structure, the publication and the save; a commit refused before the root view reports none,
+// and one the root view refused only its whole time.
 TEST(PageConstruction, AWidgetCommitTimesItsFourPhasesAndARefusedOneNone) {
     SlicedPagesWindow w;
     w.app.set_global(ApplicationBridge{.responsiveness = w.tracker,
@@ -431,28 +432,41 @@ TEST(PageConstruction, AWidgetCommitTimesItsFourPhasesAndARefusedOneNone) {
     // The phases already timed when the workspace save is scheduled.
     std::vector<int> at_save;
     w.app.set_global(WorkspaceChangeRecorder{[&](kui::App&) { at_save = phases_since_first(); }});
+    enum class Meanwhile { nothing, another_change, renaming };
     const auto phases_of = [&](const application::UiCommitRequest& request,
-                               bool another_change_first) -> std::vector<int> {
+                               Meanwhile meanwhile) -> std::vector<int> {
         auto begun = begin_widget_change_construction(request);
         EXPECT_TRUE(begun);
         auto& construction = dynamic_cast<PageConstruction&>(**begun);
         for (int slice = 0; slice < 500 && !w.advance(construction).ready; ++slice) {
         }
-        if (another_change_first) {
+        if (meanwhile == Meanwhile::another_change) {
             EXPECT_TRUE(w.run(w.feature, "duplicate", {{"target", w.id(0)}}).ok());
         }
+        if (meanwhile == Meanwhile::renaming)
+            w.app.update(w.page(0), [](TelemetryPage& page, kui::Context<TelemetryPage>&) {
+                page.renaming = true;
+            });
         first = w.tracker->ui_steps.count.load();
         at_save.clear();
-        (void)w.commit(construction, request);
+        const UiCommitStep step = w.commit(construction, request);
+        EXPECT_EQ(step.kind == UiCommitStep::Kind::committed, meanwhile == Meanwhile::nothing);
+        w.app.update(w.page(0), [](TelemetryPage& page, kui::Context<TelemetryPage>&) {
+            page.renaming = false;
+        });
         return phases_since_first();
     };
-    EXPECT_TRUE(phases_of(stage(), true).empty()) << "the workspace moved: refused";
+    EXPECT_TRUE(phases_of(stage(), Meanwhile::another_change).empty())
+        << "the workspace moved: refused before the root view";
     using Phase = application::UiStepPhase;
+    EXPECT_EQ(phases_of(stage(), Meanwhile::renaming),
+              std::vector<int>{static_cast<int>(Phase::commit_activation)})
+        << "the page is being renamed: refused by the root view";
     const std::vector<int> timed{
         static_cast<int>(Phase::commit_validation), static_cast<int>(Phase::commit_structure),
         static_cast<int>(Phase::commit_publication), static_cast<int>(Phase::commit_persistence),
         static_cast<int>(Phase::commit_activation)};
-    EXPECT_EQ(phases_of(stage(), false), timed);
+    EXPECT_EQ(phases_of(stage(), Meanwhile::nothing), timed);
     // The page's new records are timed apart from their publication and save.
     EXPECT_EQ(at_save, std::vector<int>(timed.begin(), timed.begin() + 3));
 }

@@ -110,6 +110,47 @@ TEST(PlotPreparation, ADuplicateIsBuiltTraceByTraceAndTheOtherRowsKeepTheirViews
     EXPECT_FALSE(plots.has_steps());
 }
 
+// A plot commit that reached the root view is timed as a whole whether the root view took it or
+// refused it; one refused before it (its plot not built yet) is not.
+TEST(PlotPreparation, ACommitTheRootViewRefusedIsTimedWholeAndOneRefusedBeforeItIsNot) {
+    PreparedPlotWindow w;
+    w.app.set_global(ApplicationBridge{.responsiveness = w.tracker,
+                                       .publication = nullptr,
+                                       .main_window = w.handle,
+                                       .publications = nullptr,
+                                       .commits = nullptr,
+                                       .host = nullptr});
+    const auto activations = [&](UiPreparation& preparation,
+                                 const application::UiCommitRequest& request) {
+        const std::uint64_t first = w.tracker->ui_steps.count.load();
+        const UiCommitStep step =
+            *w.app.update_window(w.handle, [&](kui::Window& window, kui::App& a) {
+                return preparation.commit(request, window, a);
+            });
+        EXPECT_EQ(step.kind, UiCommitStep::Kind::failed);
+        int count = 0;
+        for (std::uint64_t i = first; i < w.tracker->ui_steps.count.load(); ++i)
+            count +=
+                ((w.tracker->ui_steps.slots[i % w.tracker->ui_steps.slots.size()].load() >> 32) &
+                 0xff) == static_cast<std::uint64_t>(application::UiStepPhase::commit_activation);
+        return count;
+    };
+    const auto request = w.duplicate_first();
+    auto unbuilt = root::begin_plot_preparation(request);
+    ASSERT_TRUE(unbuilt);
+    EXPECT_EQ(activations(**unbuilt, request), 0) << "no plot to hand to the root view";
+
+    auto built = root::begin_plot_preparation(request);
+    ASSERT_TRUE(built);
+    w.prepare(**built);
+    // The page moves on meanwhile: the root view finds the workspace at another revision.
+    ASSERT_TRUE(w.run(w.feature, "duplicate",
+                      {{"page", w.page(0).read(w.app).id.to_string()},
+                       {"target", w.page(0).read(w.app).rows.at(0).id.to_string()}})
+                    .ok());
+    EXPECT_EQ(activations(**built, request), 1);
+}
+
 TEST(PlotPreparation, AnAbandonedPlotIsReleasedAndAMovedPageRefused) {
     PreparedPlotWindow w;
     const auto request = w.duplicate_first();

@@ -31,8 +31,9 @@ TEST(ProgramFeatures, TheWorkersFeaturesAreOfferedOnlyWithTheWorker) {
         asio::io_context io;
         auto tracker = application::Responsiveness::create();
         AnalysisRuntime runtime = start_analysis_runtime(io.get_executor(), tracker);
-        EXPECT_TRUE(runtime.worker_present) << "the worker is built beside the tests";
-        runtime.worker_present = present;
+        EXPECT_TRUE(runtime.service.has_value()) << "the worker is built beside the tests";
+        if (!present)
+            runtime = AnalysisRuntime{};
         application::OperationRegistry registry;
         ASSERT_TRUE(register_program_features(registry, runtime, tracker, {}).has_value());
         for (const std::string& id : need_the_worker)
@@ -51,7 +52,8 @@ TEST(ProgramFeatures, ScriptsOfferValidateOnlyWithTheWorker) {
         asio::io_context io;
         auto tracker = application::Responsiveness::create();
         AnalysisRuntime runtime = start_analysis_runtime(io.get_executor(), tracker);
-        runtime.worker_present = present;
+        if (!present)
+            runtime = AnalysisRuntime{};
         application::OperationRegistry registry;
         ASSERT_TRUE(
             register_program_features(registry, runtime, tracker, {.library_root = library.path()})

@@ -302,6 +302,61 @@ TEST_F(ChannelSelectConfirmation, MathChannelRowsShownAlikeEachGiveTheirOwnEntry
     EXPECT_TRUE(lines("front share b").empty());
 }
 
+// The current channel is found by its own script's description and file name, also when the
+// library no longer offers it and when it is a smoothed copy of that script's channel.
+TEST_F(ChannelSelectConfirmation, TheCurrentMathChannelIsFoundByItsOwnScriptsTexts) {
+    LibraryFolderListing listing;
+    listing.files.push_back(
+        {.file_name = "bias.luau",
+         .path = "bias.luau",
+         .content = "return { name = 'Brake Bias', description = 'front share', inputs = {}, "
+                    "on_sample = function(s, sample, emit) emit({ timestamp = sample.time, "
+                    "value = 1 }) end }"});
+    const auto scanned = scan_listing(listing, {}).math_channels;
+    ASSERT_EQ(scanned.size(), 1U);
+    // The library the picker reads is empty: the channel is listed as the owner holds it.
+    app.set_global(MathChannelRegistryEntity{.entity = app.new_entity_with(MathChannelRegistry{})});
+    const Channel scripted = telemetry::scripting::MathChannel::scripted(scanned[0].channel);
+    const Channel smoothed = telemetry::scripting::MathChannel::smoothed(scripted, 0.5);
+    struct Case {
+        Channel value;
+        std::string shown;
+        std::vector<const char*> query;
+    };
+    const std::vector<Case> cases = {
+        {scripted, "\u0192 Brake Bias", {"f", "r", "o", "n", "t"}},
+        {scripted, "\u0192 Brake Bias", {"b", "i", "a", "s", ".", "l"}},
+        {smoothed, "\u0192 Smoothed Brake Bias", {"s", "h", "a", "r", "e"}},
+        {smoothed, "\u0192 Smoothed Brake Bias", {"b", "i", "a", "s", "."}},
+    };
+    open(ChoiceView{});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown + " searched for " + std::to_string(c.query.size()) + " keys");
+        (void)app.update(*view, [&](ChoiceView& v, kui::Context<ChoiceView>& cx) {
+            v.value = c.value;
+            cx.notify();
+        });
+        settle();
+        const kui::Point field{100, 12};
+        test_app.simulate_mouse_down(handle, field);
+        test_app.simulate_mouse_up(handle, field);
+        settle();
+        // The menu opens on the search typed before: it is cleared first.
+        for (int typed = 0; typed < 8; ++typed)
+            test_app.simulate_keystroke(handle, "backspace");
+        for (const char* key : c.query)
+            test_app.simulate_keystroke(handle, key);
+        settle();
+        std::size_t drawn = 0;
+        for (const kui::TextPrimitive* line :
+             test_app.window(handle).scene().all<kui::TextPrimitive>())
+            drawn += line->line.text() == c.shown ? 1 : 0;
+        EXPECT_EQ(drawn, 2U) << "the field and the channel's row in the menu";
+        test_app.simulate_keystroke(handle, "escape");
+        settle();
+    }
+}
+
 // A picker's option rows are named by the picker and the item they list, so two pickers of one
 // dialog never share a row's id.
 TEST(ChannelSelectItemText, AnOptionRowIsNamedByItsPickerAndItsItem) {

@@ -597,8 +597,8 @@ TEST(TrackCommands, AStageGivesUpWhatItHoldsOnePiecePerFollowUpStep) {
     EXPECT_FALSE(committed->has_steps());
 }
 
-// A command given up before its commit (the loop cancels it) stops: its worker's preparation
-// ends, no lap is installed, and what it holds is let go of by its follow-up steps.
+// A command given up before its commit (the loop cancels it as it lets it go) stops: its
+// worker's preparation ends, no lap is installed, and what it holds is let go of by its steps.
 TEST(TrackCommands, ACancelledCommandStopsAndLetsGoOfWhatItHolds) {
     WorkerPanel p;
     auto outing = p.w.add(circuit_outing(3), "outing");

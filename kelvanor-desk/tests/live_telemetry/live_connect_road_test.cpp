@@ -262,9 +262,9 @@ TEST_F(LiveConnectRoad, ACancelledPreparationLeavesNoOutingNoReservationAndNoSub
     EXPECT_TRUE(w->state().outings.empty());
     EXPECT_TRUE(lt::live_connections(w->app).empty());
 
-    // Cancelled once ready, as the bridge ends a refused request: every step is filed as the
+    // Refused once ready, as the bridge ends a refused request: every step is filed as the
     // validation stage, and the follow-up steps take it apart, the built outing first, then the
-    // outcome, after which the session leaves the registry.
+    // outcome, after which the session leaves the registry; it is cancelled only as it is let go.
     {
         using Progress = UiPreparation::StepProgress;
         LiveConnectPreparation preparation(command());
@@ -273,7 +273,6 @@ TEST_F(LiveConnectRoad, ACancelledPreparationLeavesNoOutingNoReservationAndNoSub
         ASSERT_FALSE(advance_until_ready(preparation));
         EXPECT_EQ(preparation.step_progress(),
                   (Progress{.phase = application::UiStepPhase::validation, .counter = 0}));
-        preparation.cancel();
         int steps = 0;
         while (preparation.has_steps() && steps < 5) {
             EXPECT_EQ(preparation.retirement_location(), 0);

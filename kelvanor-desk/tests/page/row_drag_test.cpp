@@ -8,12 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "kelvanor-desk/components/settings_form/tinted_chip.hpp"
 #include "kelvanor-desk/page/preconfigured_pages.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/page/telemetry_widget_row.hpp"
 #include "kelvanor-desk/plot/plot_rows.hpp"
 #include "kelvanor-desk/plot/telemetry_plot.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
+#include "orsolt-ui/design/token_sets.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "orsolt-ui/theme/theme_roles.hpp"
 #include "page/column_host.hpp"
@@ -506,6 +508,49 @@ TEST(RowDrag, AWidgetsHeaderIsActiveWhileItIsDragged) {
     EXPECT_EQ(active_headers(w), std::vector<std::string>{"Value 2"});
     w.release(over);
     EXPECT_TRUE(active_headers(w).empty());
+}
+
+// Every primitive of kind P drawn, also inside opacity groups.
+template <class P>
+std::vector<const P*> drawn(const kui::Scene& scene) {
+    std::vector<const P*> found = scene.all<P>();
+    for (const kui::OpacityGroup* group : scene.all<kui::OpacityGroup>())
+        for (const P* inner : drawn<P>(*group->content))
+            found.push_back(inner);
+    return found;
+}
+
+// The card under the pointer while a widget is dragged is its title label: the title alone, in
+// a chip tinted in the border colour.
+TEST(RowDrag, ADraggedWidgetIsCardedWithItsTitleLabel) {
+    DragWindow w(speed_page(1, 2));
+    const auto handle = widget_handle(w, "Value 2");
+    const auto source = node_bounds(w, "Value 2");
+    const auto target = node_bounds(w, "Value 1");
+    ASSERT_TRUE(handle && source && target);
+    const QPoint over(static_cast<int>(target->center().x), static_cast<int>(target->center().y));
+    w.carry(*handle, over);
+    ASSERT_TRUE(w.window().has_active_drag());
+    const kui::Scene& scene = w.window().scene();
+    const kui::TextPrimitive* carried = nullptr;
+    for (const kui::TextPrimitive* line : drawn<kui::TextPrimitive>(scene))
+        if (line->line.text() == "Value 2" && !source->contains(line->origin))
+            carried = line;
+    ASSERT_NE(carried, nullptr) << "the title goes with the pointer";
+    const kui::Hsla border = design::design_color("border");
+    const kui::Hsla tint = settings_form::tinted_chip_background(
+        border, orsolt::ui::design::visualization_tokens().panel);
+    // The card is drawn over the page: the last box under its title.
+    const kui::QuadPrimitive* chip = nullptr;
+    for (const kui::QuadPrimitive* quad : drawn<kui::QuadPrimitive>(scene))
+        if (quad->bounds.contains(carried->origin))
+            chip = quad;
+    ASSERT_NE(chip, nullptr);
+    EXPECT_EQ(chip->background, tint);
+    EXPECT_EQ(chip->border_color, border);
+    for (const kui::SvgPrimitive* icon : drawn<kui::SvgPrimitive>(scene))
+        EXPECT_FALSE(chip->bounds.contains(icon->bounds.center())) << icon->path.view();
+    w.release(over);
 }
 
 // Whether an icon is painted, not faded to nothing, with its centre inside `box`.

@@ -8,6 +8,7 @@
 
 #include "kelvanor-desk/components/settings_form/tinted_chip.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
+#include "kelvanor-desk/page/widget_drag_view.hpp"
 #include "kelvanor-desk/page/widget_header_items.hpp"
 #include "kelvanor-desk/page/widget_row_drag_view.hpp"
 #include "kelvanor-desk/page/widget_settings_opening.hpp"
@@ -134,6 +135,40 @@ TEST(WidgetHeaderItems, ADraggedRowsCardIsAChipTintedInTheBorderColour) {
         titled =
             titled || (run->line.text() == "Widget row (3)" && chip->bounds.contains(run->origin));
     EXPECT_TRUE(titled) << "the title sits in the chip";
+}
+
+// A dragged widget's card reads the title its header shows, with no name of the kind in place
+// of an empty one.
+TEST(WidgetHeaderItems, ADraggedWidgetsCardReadsItsHeadersTitle) {
+    namespace widgets = application::records::widgets;
+    widgets::PersistedValueWidget named;
+    named.name = "Brake temps";
+    widgets::PersistedValueWidget unnamed;
+    unnamed.name = "";
+    widgets::PersistedTrackMapWidget map;
+    map.name = "";
+    const std::vector<std::pair<saved::PersistedTelemetryWidget, std::vector<std::string>>> cases =
+        {{{named}, {"Brake temps"}},
+         {{unnamed}, {}},
+         {{map}, {"Map"}},
+         {{widgets::PersistedEventsWidget{}}, {"Events"}}};
+    for (const auto& [widget, texts] : cases) {
+        kui::TestApp test_app{kui::TestAppOptions{.platform_windows = true}};
+        kui::App& app = test_app.app();
+        orsolt::ui::init(app);
+        const auto held = app.new_entity_with(TelemetryWidget{widget});
+        kui::WindowOptions options;
+        options.size = {300, 100};
+        const kui::WindowHandle handle = *app.open_window(
+            options, [&](kui::Window&, kui::App& a) { return widget_drag_view(held, a); });
+        test_app.run_until_parked();
+        test_app.draw(handle);
+        std::vector<std::string> shown;
+        for (const auto* run : test_app.window(handle).scene().all<kui::TextPrimitive>())
+            if (!run->line.text().empty())
+                shown.emplace_back(run->line.text());
+        EXPECT_EQ(shown, texts) << TelemetryWidget{widget}.display_name();
+    }
 }
 
 TEST(WidgetHeaderItems, AWidgetOutsideAnyRowOffersRemoveAlone) {

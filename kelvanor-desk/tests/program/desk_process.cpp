@@ -43,9 +43,11 @@ std::string DeskHome::all_logs() const {
 }
 
 DeskProcess::DeskProcess(const DeskHome& home, std::vector<std::string> arguments,
-                         const std::filesystem::path& standard_error, std::optional<mode_t> umask) {
+                         const std::filesystem::path& standard_error, std::optional<mode_t> umask,
+                         const std::filesystem::path& program) {
     home.prepare();
-    std::vector<std::string> argv_text = {KELVANOR_DESK_PROGRAM};
+    std::vector<std::string> argv_text = {program.empty() ? KELVANOR_DESK_PROGRAM
+                                                          : program.string()};
     argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (auto& text : argv_text) {

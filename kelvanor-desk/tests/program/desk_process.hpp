@@ -38,10 +38,12 @@ struct DeskHome {
 class DeskProcess {
   public:
     // With `standard_error` named, the child's standard error is that file; with `umask`, the
-    // program runs under that file mode mask (this process keeps its own).
+    // program runs under that file mode mask (this process keeps its own); with `program`, that
+    // copy of the program runs in place of the one the build made.
     DeskProcess(const DeskHome& home, std::vector<std::string> arguments,
                 const std::filesystem::path& standard_error = {},
-                std::optional<mode_t> umask = std::nullopt);
+                std::optional<mode_t> umask = std::nullopt,
+                const std::filesystem::path& program = {});
     ~DeskProcess();  // kills a child that is still running
 
     pid_t pid() const { return pid_; }

@@ -7,13 +7,14 @@
 // anything. The desktop program appends its own `load_file` operation to this
 // descriptor.
 //
-// Refusals, in this order: "Unknown import operation." (not_found); the
-// decoder's text; "Choose an absolute local telemetry file path." for a path
-// that is not absolute, longer than 32768 bytes, holds a control character,
-// starts with a network or device prefix or has no telemetry file extension;
-// "Channel pages contain 1..512 choices; offset is at most 65536."; "Use the
-// file's SHA-256 revision when reading another channel page."; then the
-// analysis service's own refusal.
+// Refusals, in this order: "The analysis worker is unavailable." (unavailable)
+// for a feature given no submitter, as in a run without the worker; "Unknown
+// import operation." (not_found); the decoder's text; "Choose an absolute
+// local telemetry file path." for a path that is not absolute, longer than
+// 32768 bytes, holds a control character, starts with a network or device
+// prefix or has no telemetry file extension; "Channel pages contain 1..512
+// choices; offset is at most 65536."; "Use the file's SHA-256 revision when
+// reading another channel page."; then the analysis service's own refusal.
 
 #include <memory>
 

@@ -58,8 +58,8 @@ class UiPreparation {
     virtual bool waiting() const { return false; }
     // Told once, after the reply was handed over.
     virtual void on_replied() {}
-    // Told once, before the reply, when the request ends without a commit: background work the
-    // preparation started for it is stopped.
+    // Told once, as the loop lets go of a preparation whose request ended without a commit
+    // (after its follow-up steps): background work the preparation started for it is stopped.
     virtual void cancel() {}
     // Where the preparation stands before its next step: the phase and the count within it
     // under which the loop files that step's duration in the UI step timings. None for a

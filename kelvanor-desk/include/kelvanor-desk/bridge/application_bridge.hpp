@@ -49,7 +49,8 @@ struct ApplicationBridge {
     std::shared_ptr<PublicationScheduler> publications;
     std::shared_ptr<ForegroundCommitLoop> commits;
     std::shared_ptr<ApplicationServiceHost> host;
-    // The analysis job service on the host's loop; none in tests that build a bridge by hand.
+    // The analysis job service on the host's loop; none in a run without the worker, nor in
+    // tests that build a bridge by hand.
     std::optional<application::AnalysisService> analysis{};
     // Where window captures run; empty when the capture thread could not be started.
     std::shared_ptr<CaptureExecutorSlot> capture = std::make_shared<CaptureExecutorSlot>();

@@ -51,9 +51,9 @@ class ForegroundCommitLoop : public std::enable_shared_from_this<ForegroundCommi
     void take_next();
     void attempt();
     // `work` is what the adapter's call and the redraw it asks for took, without the window's
-    // update around them.
+    // update around them; it stays empty when the feature's modal guard turned the attempt back.
     UiCommitStep attempt_in_window(kui::Window& window, kui::App& app,
-                                   std::chrono::nanoseconds& work);
+                                   std::optional<std::chrono::nanoseconds>& work);
     UiCommitStep execute(kui::Window& window, kui::App& app);
     void reply(UiCommitStep step);
     void follow_up();

@@ -30,21 +30,21 @@ namespace kelvanor::desk {
 
 struct UiFeatureAdapters;
 
-// What lives on the application service's loop for the analysis side.
+// What lives on the application service's loop for the analysis side. The job service and the
+// telemetry sources exist only while the worker's program file is beside the desktop program:
+// without it the run has no analysis service, and the features that run in the worker are not
+// offered.
 struct AnalysisRuntime {
-    application::AnalysisService service;
-    std::shared_ptr<application::TelemetrySources> sources;
-    // Whether the worker's program file is beside the desktop program: without it the features
-    // that run in the worker are not offered.
-    bool worker_present = false;
+    std::optional<application::AnalysisService> service{};
+    std::shared_ptr<application::TelemetrySources> sources{};
     // The window's sign-in once its cloud runtime has started; none in an instance without one,
     // whose cloud catalog then answers that the cloud is unavailable here.
     std::shared_ptr<application::CloudSession> cloud{};
 };
 
 // Starts the job service (its worker found beside the program) and the telemetry sources on the
-// service loop's executor. A worker that cannot be found is logged, and the program starts
-// without the features that need it.
+// service loop's executor; without the worker's file, neither. A missing worker is no error: the
+// program starts without the features that need it.
 AnalysisRuntime start_analysis_runtime(asio::any_io_executor executor,
                                        std::shared_ptr<application::Responsiveness> tracker);
 

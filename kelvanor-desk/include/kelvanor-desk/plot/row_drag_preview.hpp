@@ -1,7 +1,7 @@
 #pragma once
-// What follows the pointer while a plot row or a widget is dragged: a small card with the
-// dragged item's name. A plot keeps a weak handle of the card its drag made, so that its
-// controls stay shown while that card lives.
+// What follows the pointer while a plot row is dragged: a small card with the plot's name. A
+// plot keeps a weak handle of the card its drag made, so that its controls stay shown while
+// that card lives.
 
 #include <string>
 
@@ -28,8 +28,5 @@ struct RowDragPreview {
 // The card of a drag of `plot`'s row, recorded as the plot's drag view (the one before it is
 // let go). A plot already released still gets a card, named "Plot".
 kui::AnyView plot_row_drag_preview(const kui::WeakEntity<TelemetryPlot>& plot, kui::App& app);
-
-// The card of a dragged widget.
-kui::AnyView widget_drag_preview(std::string title, kui::App& app);
 
 }  // namespace kelvanor::desk

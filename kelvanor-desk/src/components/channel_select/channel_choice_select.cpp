@@ -30,6 +30,7 @@ using telemetry::scripting::Channel;
 using telemetry::scripting::ComputedChannel;
 using telemetry::scripting::MandatoryChannel;
 using telemetry::scripting::MathChannel;
+using telemetry::scripting::ScriptedMathChannel;
 
 const std::vector<MathChannelChoice>* library_math_channels(const kui::App& app) {
     const auto* registry = app.try_global<MathChannelRegistryEntity>();
@@ -50,17 +51,29 @@ const MathChannelChoice* offered_choice(const MathChannelItem& item, const kui::
     return nullptr;
 }
 
-// A row is found by its shown title; a math channel of the library also by its description or
-// its file name.
+// The script whose description and file name also find a math row: for the row of the current
+// channel, that channel's own (a smoothed channel followed to the channel it smooths), so that a
+// channel the library no longer offers is found as it is; for a row of the library, its entry's.
+const ScriptedMathChannel* searched_script(const MathChannelItem& item, const Channel* current,
+                                           const kui::App& app) {
+    if (current != nullptr) {
+        const MathChannel* math = current->unsmoothed().math();
+        return math ? math->scripted_channel() : nullptr;
+    }
+    const MathChannelChoice* choice = offered_choice(item, app);
+    return choice ? &choice->channel : nullptr;
+}
+
+// A row is found by its shown title; a math row also by its script's description or file name.
+// `current` is the owner's channel when the row stands for it.
 bool item_matches(const ChannelPickerItem& item, const std::string& lowered_query,
-                  const kui::App& app) {
+                  const Channel* current, const kui::App& app) {
     if (lowered_query.empty() || holds(shown_title(item), lowered_query))
         return true;
     const auto* math = std::get_if<MathChannelItem>(&item);
-    const MathChannelChoice* choice = math ? offered_choice(*math, app) : nullptr;
-    return choice != nullptr &&
-           (holds(*choice->channel.description, lowered_query) ||
-            (choice->channel.file_name && holds(**choice->channel.file_name, lowered_query)));
+    const ScriptedMathChannel* script = math ? searched_script(*math, current, app) : nullptr;
+    return script != nullptr && (holds(*script->description, lowered_query) ||
+                                 (script->file_name && holds(**script->file_name, lowered_query)));
 }
 
 // The line a row shows beneath a library math channel's title: its description.
@@ -219,10 +232,14 @@ void push_sections(SelectState& s, ChannelChoiceState& state,
     std::vector<orsolt::ui::ItemSection> runs;
     state.items.clear();
     const std::string lowered = orsolt::ui::lower_text(state.query);
+    const std::optional<Channel>& value = *state.value;
+    const std::optional<ChannelPickerItem> current =
+        value ? channel_picker_item(*value, cx.app()) : std::nullopt;
     for (const ChannelPickerSection& section : sections) {
         std::size_t found = 0;
         for (const ChannelPickerItem& item : section.items) {
-            if (!item_matches(item, lowered, cx.app()))
+            const Channel* own = current && *current == item ? &*value : nullptr;
+            if (!item_matches(item, lowered, own, cx.app()))
                 continue;
             titles.emplace_back(shown_title(item));
             rows.push_back({shown_title(item), channel_description(item, cx.app())});
