@@ -126,11 +126,17 @@ ModuleResolution resolve_script_modules(const std::string& file_name, const std:
             }
             bool found = false;
             for (const std::string& candidate : *candidates) {
+                // The main script settles a require of its own path even where the library
+                // handed in leaves it out (the editor's check of the script being edited).
+                if (candidate == file_name) {
+                    found = true;
+                    break;
+                }
                 const auto module = sources.find(candidate);
                 if (module == sources.end())
                     continue;
                 found = true;
-                if (candidate == file_name || required.contains(candidate))
+                if (required.contains(candidate))
                     break;
                 // Past the limits the module is left out of the bundle, not reported missing.
                 const std::size_t size = module->second->size();

@@ -129,6 +129,17 @@ TEST(LibraryScan, ModuleBundlesKeepTheFirst256ModulesAndAtMost4MiBOfSource) {
     EXPECT_TRUE(sized.modules.contains("mods/m007.luau"));
 }
 
+// A script that requires its own path settles it at itself, even where the library handed in
+// leaves the script out, and never takes a sibling of another extension in its place.
+TEST(LibraryScan, ARequireOfTheMainPathSettlesAtTheMainScript) {
+    script_modules::ModuleSources sources;
+    sources.emplace("lib/foo.lua", std::make_shared<const std::string>("return 1"));
+    const auto own = resolve_script_modules("lib/foo.luau", "local f = require('./foo')", sources);
+    EXPECT_FALSE(own.modules.contains("lib/foo.lua"));
+    EXPECT_TRUE(own.modules.sources().empty());
+    EXPECT_FALSE(own.note.has_value());
+}
+
 TEST(LibraryScan, UnreadableAndRefusedFilesKeepWhatWasKnown) {
     Library library;
     library.write("big.luau", math_script("Big"));

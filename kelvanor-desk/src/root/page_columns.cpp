@@ -369,8 +369,8 @@ kui::AnyElement Root::render_body(kui::Window& window, kui::Context<Root>& cx) c
         return kui::into_any(std::move(row));
     }
     const TelemetryPage& shown = page->read(app);
-    if (shown.has_selected_item(app))
-        return page_area(app);  // an expanded plot or widget takes the whole body
+    if (shown.has_selected_item(app))  // an expanded plot or widget alone takes the whole body
+        return kui::into_any(kui::div().size_full().child(pages_[active_page_].view));
     const std::uint64_t sequence = pages_[active_page_].sequence;
     const auto& layout = shown.layout;
     const float files_px =

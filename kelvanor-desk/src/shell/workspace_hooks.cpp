@@ -80,18 +80,19 @@ CapturedLayout capture_page_parts(const kui::App& app, kui::WindowHandle main_wi
             .pages = shown.shared_page_records(app)};
 }
 
-// A workspace's layout may leave out its active page, which is then the first; a layout file's
-// may not. A layout that did not read would leave the pages of the workspace before in place,
-// and the next save would write them over this workspace's own.
+// A workspace's layout may leave out its active page, which is then the first, in its object
+// form and at the end of its array form; a layout file's may not. A layout that did not read
+// would leave the pages of the workspace before in place, and the next save would write them
+// over this workspace's own.
 std::expected<root::PersistedLayout, std::string> read_workspace_layout(
     const application::Json& saved) {
     using Layout = application::Record<root::PersistedLayout>;
-    if (saved.is_object() && !saved.contains("active_page")) {
-        application::Json with_active = saved;
+    application::Json with_active = saved;
+    if (saved.is_object() && !saved.contains("active_page"))
         with_active["active_page"] = 0;
-        return application::read_value<Layout>(std::move(with_active));
-    }
-    return application::read_value<Layout>(application::Json(saved));
+    else if (saved.is_array() && saved.size() == 1)
+        with_active.push_back(0);
+    return application::read_value<Layout>(std::move(with_active));
 }
 
 void restore_pages(kui::App& app, kui::WindowHandle main_window, const application::Json& saved) {

@@ -5,14 +5,21 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+#include <QWindow>
 #include <algorithm>
 
 #include "kelvanor-desk/components/settings_form/tinted_chip.hpp"
 #include "kelvanor-desk/plot/trace_style_change.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/design/token_sets.hpp"
+#include "orsolt-ui/theme/theme_roles.hpp"
 #include "road/road_views.hpp"
 #include "support/telemetry_plot_probe.hpp"
+#include "ui-framework/scene.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -174,6 +181,43 @@ TEST(APlotRowRoad, AChannelAddedInThePlotsSettingsShowsItsValueAndTheControlsHid
     program.move(QPoint(static_cast<int>(area.left()) - 200, static_cast<int>(area.top())));
     EXPECT_FALSE(row_controls_shown(program, after));
     program.screenshot("plot_row_4_pointer_away");
+}
+
+// A layout file dragged in lights the page for its drop, but an expanded plot is drawn alone,
+// without that light over it.
+TEST(APlotRowRoad, AnExpandedPlotIsNotLitByALayoutDraggedOverIt) {
+    ProgramHome home;
+    RoadProgram program(home);
+    const auto plots = testing::page_plots(program);
+    ASSERT_FALSE(plots.empty());
+    const auto plot = plots.front().read(program.app()).measured_bounds();
+    ASSERT_TRUE(plot);
+    const QPoint over(static_cast<int>(plot->center().x), static_cast<int>(plot->center().y));
+    const kui::Hsla fill = orsolt::ui::theme_drop_fill(orsolt::ui::Theme::global(program.app()));
+    const auto lit = [&] {
+        const kui::Point at{static_cast<float>(over.x()), static_cast<float>(over.y())};
+        for (const kui::QuadPrimitive* quad : program.window().scene().all<kui::QuadPrimitive>())
+            if (quad->background == fill && quad->bounds.contains(at))
+                return true;
+        return false;
+    };
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile("/tmp/laps.klo")});
+    for (const bool expanded : {false, true}) {
+        SCOPED_TRACE(expanded ? "expanded" : "the page shown");
+        if (expanded) {
+            program.move(over);
+            program.key(Qt::Key_F);
+            ASSERT_TRUE(testing::active_page(program)->read(program.app()).selected_item);
+        }
+        QDragEnterEvent enter(over, Qt::CopyAction, &mime, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(program.qwindow(), &enter);
+        program.settle();
+        EXPECT_EQ(lit(), !expanded);
+        QDragLeaveEvent leave;
+        QCoreApplication::sendEvent(program.qwindow(), &leave);
+        program.settle();
+    }
 }
 
 }  // namespace

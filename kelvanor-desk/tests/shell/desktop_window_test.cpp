@@ -1623,19 +1623,22 @@ TEST(DesktopWindow, AWorkspaceWithDamagedPagesDoesNotOpen) {
     EXPECT_EQ(names, (std::vector<std::string>{"Basic Telemetry"}));
 }
 
-// A workspace's layout without its active page opens its own pages, the first one shown, and
-// never keeps the pages of the workspace open before.
+// A workspace's layout without its active page, in its object or its array form, opens its own
+// pages, the first one shown, and never keeps the pages of the workspace open before.
 TEST(DesktopWindow, AWorkspaceLayoutWithoutAnActivePageOpensItsPagesAtTheFirst) {
-    testing::TempFolder folder;
-    DesktopWindow w(folder.path());
-    application::Json document = new_workspace_document(w.app, "Short");
-    document["layout"] =
-        application::Json::parse(R"({"pages":[{"name":"Braking"},{"name":"Corners"}]})");
-    Workspaces::open(w.app, Workspaces::add(w.app, document));
-    w.settle();
-    ASSERT_EQ(w.root().pages().size(), 2U);
-    EXPECT_EQ(w.root().page_name(w.root().pages()[1], w.app), "Corners");
-    EXPECT_EQ(w.root().active_page(), 0U);
+    for (const char* layout : {R"({"pages":[{"name":"Braking"},{"name":"Corners"}]})",
+                               R"([[{"name":"Braking"},{"name":"Corners"}]])"}) {
+        SCOPED_TRACE(layout);
+        testing::TempFolder folder;
+        DesktopWindow w(folder.path());
+        application::Json document = new_workspace_document(w.app, "Short");
+        document["layout"] = application::Json::parse(layout);
+        Workspaces::open(w.app, Workspaces::add(w.app, document));
+        w.settle();
+        ASSERT_EQ(w.root().pages().size(), 2U);
+        EXPECT_EQ(w.root().page_name(w.root().pages()[1], w.app), "Corners");
+        EXPECT_EQ(w.root().active_page(), 0U);
+    }
 }
 
 // A page added from the add-page menu takes the keyboard: the page's own keys (Add Plot) reach

@@ -116,10 +116,10 @@ const RecordSpec<WorkspaceTrack>& WorkspaceTrack::spec() {
         {.name = "WorkspaceTrack",
          .identity = "kelvanor_application::workspace::WorkspaceTrack",
          .unknown_keys = UnknownKeys::skip},
-        {field<&WorkspaceTrack::path, kinds::Optional<kinds::PathText>>(
-             "path", {.defaulted = true, .omit = Omit::when_none}),
+        {field<&WorkspaceTrack::path, kinds::Optional<kinds::PathText>>("path",
+                                                                        {.omit = Omit::when_none}),
          field<&WorkspaceTrack::cloud, kinds::Optional<Record<CloudRef>>>(
-             "cloud", {.defaulted = true, .omit = Omit::when_none}),
+             "cloud", {.omit = Omit::when_none}),
          field<&WorkspaceTrack::edited, kinds::Bool>(
              "edited", {.defaulted = true, .omit = Omit::when_default}),
          field<&WorkspaceTrack::definition, kinds::Shared<tracks::SavedTrack>>("definition")});

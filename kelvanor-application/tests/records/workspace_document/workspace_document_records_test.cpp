@@ -127,8 +127,11 @@ const std::vector<RecordCase>& track_cases() {
             R"({"path":"/t.ktrck","edited":true,"definition":{"name":"","finish_point":{"lat":0,"lon":0},"points":[],"sectors":[]}})",
             R"({"path":"/t.ktrck","edited":true,"definition":{"finish_point":{"lat":0.0,"lon":0.0},"points":[],"sectors":[],"name":""}})"),
         fails(R"({"path":"/t.ktrck"})", "missing field `definition`"),
-        // The defaulted path, cloud and flag may be left off; the definition may not.
-        fails("[]", "invalid length 3, expected struct WorkspaceTrack with 4 elements"),
+        // Only the defaulted flag may be left off the array's end: the path and cloud, which
+        // have no default, must be there.
+        fails("[]", "invalid length 0, expected struct WorkspaceTrack with 4 elements"),
+        fails(R"(["/t.ktrck"])",
+              "invalid length 1, expected struct WorkspaceTrack with 4 elements"),
         fails(R"(["/t.ktrck",null])",
               "invalid length 3, expected struct WorkspaceTrack with 4 elements"),
     };
