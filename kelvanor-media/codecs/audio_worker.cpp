@@ -129,8 +129,9 @@ class OutputStream {
         return true;
     }
 
-    // A stream that stopped on its own (its device failed or went away) is logged once with what
-    // the library says of it; the player goes on without sound.
+    // A stream that stopped on its own (its device failed or went away) is logged once, after a
+    // prefix naming the audio output, with what the library says of it; the player goes on
+    // without sound.
     void report_if_stopped() {
         if (!stream_ || stop_reported_)
             return;
@@ -139,12 +140,12 @@ class OutputStream {
             return;
         stop_reported_ = true;
         const PaHostErrorInfo* host = Pa_GetLastHostErrorInfo();
+        const char* text = "the output stream stopped";
         if (active < 0)
-            log().error("{}", Pa_GetErrorText(active));
+            text = Pa_GetErrorText(active);
         else if (host && host->errorText && *host->errorText)
-            log().error("{}", host->errorText);
-        else
-            log().error("the output stream stopped");
+            text = host->errorText;
+        log().error("audio output: {}", text);
     }
 
   private:

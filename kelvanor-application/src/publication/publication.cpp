@@ -70,6 +70,7 @@ void apply_update(PublishedSnapshot& next, PublicationUpdate update) {
     entry.captured_at = stamp.captured_at;
     entry.published_at_unix_ms = unix_now_ms();
     entry.publication_delay_ms = whole_ms_between(stamp.captured_at, now);
+    entry.published_at = now;
     next.freshness.insert_or_assign(update.name, entry);
     const bool keeps_payload = update.kind != PublicationUpdate::Kind::publish && update.payload;
     if (keeps_payload) {

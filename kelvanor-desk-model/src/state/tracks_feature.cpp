@@ -39,8 +39,8 @@ struct Chosen {
     const Json* json = nullptr;
 };
 
-// Ages are counted on the monotonic clock from the capture, so a wall clock set back or forward
-// meanwhile does not change them.
+// Ages are counted on the monotonic clock, so a wall clock set back or forward meanwhile does not
+// change them.
 std::uint64_t whole_ms_since(application::MonotonicInstant then) {
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
                              std::chrono::steady_clock::now() - then)
@@ -58,7 +58,9 @@ Json envelope(const Chosen& chosen, std::uint64_t latest, Json result) {
     out["is_latest"] = chosen.publication->revision == latest;
     out["published_at_unix_ms"] =
         fresh ? Json(freshness->second.published_at_unix_ms) : Json(nullptr);
-    out["age_ms"] = fresh ? Json(whole_ms_since(freshness->second.captured_at)) : Json(nullptr);
+    // The result is as old as the area's publication; its freshness record counts from the
+    // capture.
+    out["age_ms"] = fresh ? Json(whole_ms_since(freshness->second.published_at)) : Json(nullptr);
     if (fresh) {
         const auto& entry = freshness->second;
         out["freshness"] = application::records::publication::write_feature_freshness(

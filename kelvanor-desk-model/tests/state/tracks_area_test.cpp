@@ -272,9 +272,10 @@ TEST(TracksArea, InspectAndGeometryPagesComeFromThePublishedTrack) {
     EXPECT_EQ((*kept)["is_latest"], false);
 }
 
-// The age of a read is counted on the monotonic clock from the capture: a capture made 5 s ago
-// is 5 s old however little the wall clock says has passed since it was published.
-TEST(TracksArea, TheAgeOfAReadCountsFromTheCaptureOnTheMonotonicClock) {
+// The ages of a read are counted on the monotonic clock: a capture made 5 s ago is 5 s old in
+// the freshness record however little the wall clock says has passed, while the read itself is
+// as old as the area's publication, made just now.
+TEST(TracksArea, TheAgeOfAReadCountsFromThePublicationAndItsFreshnessFromTheCapture) {
     TracksRig rig;
     rig.set_track(circle_track(10, 1));
     application::CaptureStamp stamp = application::CaptureStamp::now();
@@ -282,7 +283,7 @@ TEST(TracksArea, TheAgeOfAReadCountsFromTheCaptureOnTheMonotonicClock) {
     rig.publish(stamp);
     auto inspected = rig.read("inspect", Json::object());
     ASSERT_TRUE(inspected) << inspected.error().message;
-    EXPECT_GE((*inspected)["age_ms"].get<std::uint64_t>(), 5000U);
+    EXPECT_LT((*inspected)["age_ms"].get<std::uint64_t>(), 5000U);
     EXPECT_GE((*inspected)["freshness"]["age_ms"].get<std::uint64_t>(), 5000U);
     EXPECT_GE((*inspected)["freshness"]["publication_delay_ms"].get<std::uint64_t>(), 5000U);
 }

@@ -192,6 +192,10 @@ ApplicationError object_gone() {
     return refusal(ErrorCode::not_found, "Object no longer exists.");
 }
 
+ApplicationError missing_prepared_settings() {
+    return refusal(ErrorCode::invalid_arguments, "Missing prepared settings.");
+}
+
 // Where the object a change names lies now: the page holding it, and whether its person has its
 // settings open there.
 struct ObjectPlace {
@@ -199,22 +203,36 @@ struct ObjectPlace {
     bool settings_open = false;
 };
 
-// A widget as it knows itself: one gone, one whose saved form took another identity and one
-// kept alive after it left its page are refused apart.
-std::expected<ObjectPlace, ApplicationError> place_of_widget(const application::Uuid& widget,
+// The widget kind whose settings a feature changes.
+std::optional<WidgetKind> widget_kind_of(std::string_view feature) {
+    static constexpr std::pair<std::string_view, WidgetKind> kinds[] = {
+        {"widget_events", WidgetKind::Events},   {"widget_value", WidgetKind::Value},
+        {"widget_table", WidgetKind::Table},     {"widget_histogram", WidgetKind::Histogram},
+        {"widget_scatter", WidgetKind::Scatter}, {"widget_track_map", WidgetKind::TrackMap},
+        {"widget_stint", WidgetKind::Stint}};
+    for (const auto& [id, kind] : kinds)
+        if (id == feature)
+            return kind;
+    return std::nullopt;
+}
+
+// A widget of the feature's kind as it knows itself: one gone, one whose saved form took another
+// identity and one kept alive after it left its page are refused apart. A widget of another kind
+// under the identity is no change of this feature's: its settings were prepared for that kind.
+std::expected<ObjectPlace, ApplicationError> place_of_widget(WidgetKind kind,
+                                                             const application::Uuid& widget,
                                                              const kui::App& app) {
-    for (auto kind = static_cast<std::uint8_t>(WidgetKind::Events);
-         kind <= static_cast<std::uint8_t>(WidgetKind::Stint); ++kind) {
-        auto live = resolve_widget_target(static_cast<WidgetKind>(kind), widget, app);
-        if (!live) {
-            if (registered_widget(static_cast<WidgetKind>(kind), widget, app))
-                return std::unexpected(refusal(ErrorCode::conflict, "Object identity changed."));
-            continue;
-        }
+    if (auto live = resolve_widget_target(kind, widget, app)) {
         if (auto page = widget_page_id(live->read(app), app))
             return ObjectPlace{.page = *page, .settings_open = settings_open_for(widget, app)};
         return std::unexpected(refusal(ErrorCode::not_found, widget_not_on_page_message));
     }
+    if (registered_widget(kind, widget, app))
+        return std::unexpected(refusal(ErrorCode::conflict, "Object identity changed."));
+    for (auto other = static_cast<std::uint8_t>(WidgetKind::Events);
+         other <= static_cast<std::uint8_t>(WidgetKind::Stint); ++other)
+        if (registered_widget(static_cast<WidgetKind>(other), widget, app))
+            return std::unexpected(missing_prepared_settings());
     return std::unexpected(object_gone());
 }
 
@@ -342,13 +360,12 @@ UiCommitStep commit_settings(const application::UiCommitRequest& request, kui::W
         request.prepared ? request.prepared->attached.as<application::SettingsChange>() : nullptr;
     const ObjectTarget* target = find_target(request.feature);
     if (!change || target == nullptr)
-        return UiCommitStep::failed(
-            refusal(ErrorCode::invalid_arguments, "Missing prepared settings."));
+        return UiCommitStep::failed(missing_prepared_settings());
     auto root = root::root_of_window(window, app);
+    const std::optional<WidgetKind> kind = widget_kind_of(request.feature);
     std::expected<ObjectPlace, ApplicationError> place =
-        request.feature.starts_with(widget_prefix)
-            ? place_of_widget(change->target, app)
-            : place_of_plot_object(request.feature, change->target, app);
+        kind ? place_of_widget(*kind, change->target, app)
+             : place_of_plot_object(request.feature, change->target, app);
     if (!place)
         return UiCommitStep::failed(std::move(place.error()));
     if (place->settings_open)

@@ -842,6 +842,49 @@ TEST(ObjectSettings, AWidgetIsCheckedBeforeTheWorkspaceAndAChangedIdentityIsRefu
               "Top speed");
 }
 
+// A widget feature changes only widgets of its own kind: a value widget command carrying the
+// prepared settings of a histogram is refused as missing its prepared settings, and the
+// histogram keeps its name.
+TEST(ObjectSettings, AWidgetCommandCarryingAnotherKindsPreparedSettingsIsRefused) {
+    DeskBridgeWindow w;
+    application::records::widgets::PersistedHistogramWidget histogram;
+    histogram.name = std::make_shared<const std::string>("Speeds");
+    histogram.buckets = 20;
+    w.app.update(w.page(0), [&](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
+        p.add_widget_at(std::nullopt, {histogram}, cx);
+    });
+    w.settle();
+    Json object;
+    auto listed = feature_of("widget_histogram")
+                      ->read_operation("inspect", w.document("workspace"), Json::object());
+    ASSERT_TRUE(listed);
+    for (const Json& each : (*listed)["objects"])
+        if (each["settings"]["name"] == "Speeds")
+            object = each;
+    ASSERT_TRUE(object.is_object());
+    const Json workspace = w.document("workspace");
+    auto staged = feature_of("widget_histogram")
+                      ->prepare_commit(w.published(),
+                                       {.feature = "widget_histogram",
+                                        .operation = "configure",
+                                        .arguments = {{"expected_revision", workspace["revision"]},
+                                                      {"target", object["id"]},
+                                                      {"settings", {{"name", "Top speeds"}}}}});
+    ASSERT_TRUE(staged) << staged.error().message;
+    const application::UiCommitRequest request{
+        .feature = "widget_value",
+        .operation = "configure",
+        .expected_revision = workspace["revision"].get<std::uint64_t>(),
+        .prepared = *staged};
+    const UiCommitStep refused = *w.app.update_window(w.handle, [&](kui::Window& win, kui::App& a) {
+        return commit_object_settings(request, win, a);
+    });
+    ASSERT_EQ(refused.kind, UiCommitStep::Kind::failed);
+    EXPECT_EQ(refused.error->code, application::ErrorCode::invalid_arguments);
+    EXPECT_EQ(refused.error->message, "Missing prepared settings.");
+    EXPECT_EQ(published_object(w, "widget_histogram", object["id"])["settings"]["name"], "Speeds");
+}
+
 // An axis is checked before the workspace as a widget is: a closed workspace is told only once
 // the axis exists on a listed page and nobody edits its plot's settings.
 TEST(ObjectSettings, AnAxisIsCheckedBeforeTheWorkspace) {

@@ -54,6 +54,8 @@ struct FreshnessEntry {
     MonotonicInstant captured_at;
     std::uint64_t published_at_unix_ms = 0;
     std::uint64_t publication_delay_ms = 0;
+    // When the area was published in the snapshot, on the monotonic clock.
+    MonotonicInstant published_at{};
 };
 
 // One immutable, coherent set of published documents.
