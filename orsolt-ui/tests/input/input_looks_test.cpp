@@ -202,11 +202,12 @@ TEST(InputLooks, TheThemesShadowSwitchGivesABorderedFieldTheSmallShadow) {
             if (std::abs(s->bounds.size.width - 300) < 0.5F)
                 shadows.push_back(s);
         ASSERT_EQ(shadows.size(), c.shadow ? 1u : 0u);
-        if (c.shadow)
+        if (c.shadow) {
             EXPECT_EQ(shadows.front()->shadow, (kui::BoxShadow{.color = kui::Hsla{0, 0, 0, 0.05f},
                                                                .offset = {0, 1},
                                                                .blur_radius = 2,
                                                                .spread_radius = 0}));
+        }
     }
 }
 
