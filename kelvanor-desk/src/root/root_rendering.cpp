@@ -557,6 +557,9 @@ kui::AnyElement Root::render(kui::Window& window, kui::Context<Root>& cx) {
         .child(hover_layer())
         .child(std::move(drop_target))
         .child(view_bounds_probe(cx.entity_id()));
+    // The sheets, dialogs and notifications lie beside the root element, not inside it: inside,
+    // the root's window-wide bindings would hold around a dialog's focused control, and space on
+    // a dialog's button would start the video behind it instead of pressing the button.
     auto window_view = kui::div();
     window_view.relative_position().size_full().child(
         orsolt::ui::WindowBorder().child(std::move(column)));
