@@ -37,16 +37,30 @@ void install_lap_data_updates(kui::App& app) {
     app.set_global(LapDataUpdatesEntity{app.new_entity_with(LapDataUpdates{})});
 }
 
-kui::Entity<RevisionedLap> create_outing_lap(kui::App& app, telemetry::LapPtr lap,
-                                             kui::EntityId owner) {
+namespace {
+
+kui::Entity<RevisionedLap> create_lap_entity(kui::App& app, RevisionedLap lap) {
     return app.new_entity<RevisionedLap>([&](kui::Context<RevisionedLap>& cx) {
         // A live lap's samples and its history can be large: freed off the UI thread.
         release_caches_in_background(cx, [](RevisionedLap& held) {
             return std::make_tuple(std::exchange(held.lap, std::nullopt),
                                    std::exchange(held.history, {}));
         });
-        return RevisionedLap{.lap = std::move(lap), .owner = owner};
+        return std::move(lap);
     });
+}
+
+}  // namespace
+
+kui::Entity<RevisionedLap> create_outing_lap(kui::App& app, telemetry::LapPtr lap,
+                                             kui::EntityId owner) {
+    return create_lap_entity(app, RevisionedLap{.lap = std::move(lap), .owner = owner});
+}
+
+kui::Entity<RevisionedLap> create_prepared_lap(kui::App& app, telemetry::LapPtr lap,
+                                               const application::Uuid& source) {
+    return create_lap_entity(
+        app, RevisionedLap{.lap = std::move(lap), .source = source, .complete = true});
 }
 
 const telemetry::LapPtr& lap_snapshot(const kui::App& app, const kui::Entity<RevisionedLap>& lap) {

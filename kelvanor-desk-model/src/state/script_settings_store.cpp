@@ -4,6 +4,7 @@
 
 #include "kelvanor-application/registry/record_reader.hpp"
 #include "kelvanor-desk-model/state/publication_requests.hpp"
+#include "kelvanor-desk-model/state/ui_state_changes.hpp"
 #include "kelvanor-desk-model/state/workspace_changes.hpp"
 #include "telemetry-lib/scripting/channels/script_input_resolution.hpp"
 
@@ -54,6 +55,7 @@ std::expected<ScriptSettings, std::string> read_settings_map(const Json& setting
 }
 
 void after_global_change(kui::App& app) {
+    mark_ui_state_changed(app);
     if (const auto* revision = app.try_global<ScriptSettingsRevision>())
         revision->counter->fetch_add(1);
     request_area_publication(app, script_settings_area);
@@ -108,8 +110,10 @@ void ScriptSettingsStore::set_page_overrides(kui::EntityId page, ScriptSettingsS
             : std::make_shared<const ScriptSettings>(merge_script_settings(*global, *overrides));
     const bool changed = it == pages.end() || *it->second.effective != *effective;
     pages[page] = {.overrides = std::move(overrides), .effective = std::move(effective)};
-    if (changed)
-        cx.notify();
+    if (!changed)
+        return;
+    cx.notify();
+    mark_ui_state_changed(cx);
 }
 
 bool ScriptSettingsStore::forget_released_pages() {

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "kelvanor-desk-model/state/publication_requests.hpp"
+#include "kelvanor-desk-model/state/ui_state_changes.hpp"
 #include "kelvanor-desk-model/state/workspace_changes.hpp"
 #include "support/test_app.hpp"
 #include "telemetry-lib/util/json_reader.hpp"
@@ -182,6 +183,27 @@ TEST_F(ScriptSettingsStoreTest, OnlyEffectiveGlobalChangesCountAndPagesFollowThe
     EXPECT_EQ(replace(numbered(257)), std::unexpected(std::string("Use at most 256 settings.")));
     EXPECT_EQ(script_settings_snapshot(app), before);
     EXPECT_EQ(revision(), 1u);
+}
+
+// The bridge's count of UI state changes moves with every effective change of the global values
+// and of a page's effective set, and with nothing else.
+TEST_F(ScriptSettingsStoreTest, EffectiveChangesAreCountedAsUiStateChanges) {
+    app.app().set_global(UiStateChanges{});
+    const UiStateChanges& changes = app.app().global<UiStateChanges>();
+    auto counted = [&] { return changes.counter->load(); };
+
+    EXPECT_EQ(replace({{"mass", {720, std::nullopt}}}), false);
+    EXPECT_FALSE(replace(numbered(257)));
+    override_page(8, {});  // a new page counts as changed
+    EXPECT_EQ(counted(), 1u);
+    EXPECT_TRUE(changes.changed->load());
+
+    override_page(8, {{"mass", {720, std::nullopt}}});  // the same effective values
+    EXPECT_EQ(counted(), 1u);
+    override_page(8, {{"wing", {2, std::nullopt}}});
+    EXPECT_EQ(counted(), 2u);
+    EXPECT_EQ(replace({{"mass", {700, std::nullopt}}}), true);
+    EXPECT_EQ(counted(), 3u);
 }
 
 // A watched page's entry goes once the page is released: with the next registration, or when

@@ -20,6 +20,7 @@
 #include "kelvanor-desk-model/state/tracks_area.hpp"
 #include "kelvanor-desk-model/state/tracks_feature.hpp"
 #include "kelvanor-desk-model/state/ui_feature_adapters.hpp"
+#include "kelvanor-desk-model/state/ui_state_changes.hpp"
 #include "kelvanor-desk-model/traces/ui_timing_ring.hpp"
 #include "kelvanor-desk/bridge/cursor_commit.hpp"
 #include "kelvanor-desk/bridge/foreground_loop.hpp"
@@ -273,6 +274,7 @@ std::expected<void, std::string> start_application_bridge(kui::App& app,
         .library_gate = feature_links.library_gate,
     });
     app.global_mut<ApplicationBridge>().capture = capture_runtime;
+    app.set_global(UiStateChanges{});
     app.set_global(AssistantSetupUi{});
     start_detector_metadata_service(app);
     start_script_reload_lane(app);

@@ -356,6 +356,18 @@ void take_up(ReplacementOuting& replacement, const kui::App& app) {
     }
 }
 
+// A recording's lap is finished: prepared from its source, complete from the start. A live
+// outing's lap grows on from the frames its link receives, which replaces it under its owner.
+kui::Entity<RevisionedLap> prepared_lap(kui::App& app, const kui::Entity<LoadedOuting>& outing,
+                                        telemetry::LapPtr lap) {
+    const LoadedOuting& state = app.read(outing);
+    if (state.live == nullptr)
+        return create_prepared_lap(app, std::move(lap), state.source);
+    auto entity = create_outing_lap(app, std::move(lap), outing.id());
+    mark_complete(app, entity);
+    return entity;
+}
+
 // Builds one piece of the new laps: the next lap entity of the outing being rebuilt (into the
 // lap buffer), that outing once its laps are built, then each rebuilt outing taken up, and last
 // the global optimal lap's holder. True once all of them are built.
@@ -373,9 +385,7 @@ bool build_one(TrackChangeStage& stage, kui::App& app) {
     DetectedLaps& detected = *staged.detected;
     if (stage.lap_buffer.size() < detected.laps.size()) {
         telemetry::LapPtr& lap = detected.laps[stage.lap_buffer.size()];
-        auto entity = create_outing_lap(app, std::move(lap), staged.outing.id());
-        mark_complete(app, entity);
-        stage.lap_buffer.push_back(std::move(entity));
+        stage.lap_buffer.push_back(prepared_lap(app, staged.outing, std::move(lap)));
         return false;
     }
     stage.replacements.push_back(rebuilt_outing(stage, staged, app));

@@ -78,8 +78,16 @@ TEST(TrackChange, NewTrackRedetectsEveryOutingAndTheSelectionFollowsTheLaps) {
     auto outcome = change(w, {.track = circuit_track()});
     ASSERT_TRUE(outcome.result.has_value());
     ASSERT_TRUE(outcome.result->has_value()) << outcome.result->error().message;
-    for (const auto& outing : outings)
+    for (const auto& outing : outings) {
         EXPECT_GE(w.app.read(outing).laps.size(), 4u);
+        // A recording's new laps are prepared from its source: finished, and owned by no outing.
+        for (const auto& lap : w.app.read(outing).laps) {
+            const RevisionedLap& held = w.app.read(lap);
+            EXPECT_EQ(held.owner, std::nullopt);
+            EXPECT_EQ(held.source, w.app.read(outing).source);
+            EXPECT_TRUE(held.complete);
+        }
+    }
     ASSERT_EQ(w.selection().entries.size(), 1u);
     const auto& carried = w.selection().entries[0];
     EXPECT_EQ(carried.color_index, color);

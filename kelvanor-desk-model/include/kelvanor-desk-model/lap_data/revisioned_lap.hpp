@@ -71,6 +71,10 @@ void install_lap_data_updates(kui::App& app);
 // A lap of a loaded outing: revision 0, not complete until its owner says so.
 kui::Entity<RevisionedLap> create_outing_lap(kui::App& app, telemetry::LapPtr lap,
                                              kui::EntityId owner);
+// A finished lap an import or a track change prepared from a source: no owner, complete from
+// the start.
+kui::Entity<RevisionedLap> create_prepared_lap(kui::App& app, telemetry::LapPtr lap,
+                                               const application::Uuid& source);
 
 // The current snapshot of a live entity.
 const telemetry::LapPtr& lap_snapshot(const kui::App& app, const kui::Entity<RevisionedLap>& lap);
