@@ -336,6 +336,11 @@ std::uint64_t workspace_revision_now(const kui::App& app) {
     return capture_workspace_now(app).revision;
 }
 
+std::optional<std::uint64_t> workspace_revision_published(const kui::App& app) {
+    const auto* published = app.try_global<WorkspacePublication>();
+    return published ? *published->revision_published : std::nullopt;
+}
+
 kui::Task<std::expected<std::string, application::ApplicationError>> script_delete_confirmation(
     kui::App& app, std::string script_path, std::string file_revision) {
     const auto* published = app.try_global<WorkspacePublication>();
