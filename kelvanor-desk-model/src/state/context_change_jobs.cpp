@@ -275,15 +275,19 @@ std::vector<LapHandle> planned_handles(const std::vector<StagedLap>& staged) {
     return handles;
 }
 
-// What a selection change checks before each of its steps and before its commit: the selection
-// and the workspace as planned, every lap staged so far as it was staged, the source catalog
-// settled, and the program in a state an assistant may change the selection in.
+// What a selection change checks before each of its steps and before its commit: the selection,
+// the workspace and the analysis context (track, comparison axis, units) as planned, every lap
+// staged so far as it was staged, the source catalog settled, and the program in a state an
+// assistant may change the selection in. A moved context is told before a wait, which cannot
+// mend it.
 std::expected<void, ApplicationError> check_selection_staging(const SelectionPlan& plan,
+                                                              const ContextFingerprint& context,
                                                               const std::vector<StagedLap>& staged,
                                                               kui::Window& window, kui::App& app) {
     if (auto same = check_selection_revision(plan, app); !same)
         return same;
-    if (workspace_moved(plan.workspace_revision, window, app))
+    if (workspace_moved(plan.workspace_revision, window, app) ||
+        ContextFingerprint::changed(context, app))
         return std::unexpected(conflict(selection_context_changed_message));
     if (playback_running(app) || assistant_context_blocked(app))
         return std::unexpected(ApplicationError::retry_later(
@@ -298,50 +302,50 @@ std::expected<void, ApplicationError> check_selection_staging(const SelectionPla
 }
 
 TraceReloadChange selection_change(std::shared_ptr<const SelectionPlan> plan,
+                                   const ContextFingerprint& context,
                                    std::optional<traces::TraceLap> reference,
                                    std::shared_ptr<const std::vector<traces::TraceLap>> laps,
                                    std::shared_ptr<const std::vector<StagedLap>> staged) {
     const bool reference_changed = plan->before.reference != plan->after.reference;
-    return {.builder = {},
-            .check = [plan, staged](kui::Window& window,
-                                    kui::App& app) -> std::expected<void, ApplicationError> {
-                return check_selection_staging(*plan, *staged, window, app);
+    return {
+        .builder = {},
+        .check = [=](kui::Window& window, kui::App& app) -> std::expected<void, ApplicationError> {
+            return check_selection_staging(*plan, context, *staged, window, app);
+        },
+        .write = commit_selection_plan,
+        .unchanged = [plan] { return plan->before == plan->after; },
+        .revision = selection_revision,
+        .limit_message = selection_limit_message,
+        .kind = PreparationKind::selection,
+        .commit_channel_changed_message = selection_commit_channel_changed_message,
+        .owner_builder = [=](traces::ChannelOwner& owner,
+                             kui::App& app) -> std::optional<traces::JobBuilder> {
+            const auto follows = owner.follows_selection(app);
+            if (!follows)
+                return std::nullopt;
+            return traces::selection_job_builder(reference, reference_changed, laps, *follows);
+        },
+        .replacement_setup = [=](traces::ChannelOwner& owner,
+                                 kui::App& app) -> std::optional<traces::ReplacementSetup> {
+            const auto follows = owner.follows_selection(app);
+            if (!follows)
+                return std::nullopt;
+            return traces::selection_replacement_setup(reference, laps, *follows);
+        },
+        .planned_laps = planned_handles(*staged),
+        .laps_after =
+            [reference, laps](const traces::ChannelTrace& replacement) {
+                return replacement.fixed_laps() ? replacement.drawn_laps()
+                                                : selected_order(reference, *laps);
             },
-            .write = commit_selection_plan,
-            .unchanged = [plan] { return plan->before == plan->after; },
-            .revision = selection_revision,
-            .limit_message = selection_limit_message,
-            .kind = PreparationKind::selection,
-            .commit_channel_changed_message = selection_commit_channel_changed_message,
-            .context_changed_message = selection_context_changed_message,
-            .owner_builder = [=](traces::ChannelOwner& owner,
-                                 kui::App& app) -> std::optional<traces::JobBuilder> {
-                const auto follows = owner.follows_selection(app);
-                if (!follows)
-                    return std::nullopt;
-                return traces::selection_job_builder(reference, reference_changed, laps, *follows);
-            },
-            .replacement_setup = [=](traces::ChannelOwner& owner,
-                                     kui::App& app) -> std::optional<traces::ReplacementSetup> {
-                const auto follows = owner.follows_selection(app);
-                if (!follows)
-                    return std::nullopt;
-                return traces::selection_replacement_setup(reference, laps, *follows);
-            },
-            .planned_laps = planned_handles(*staged),
-            .laps_after =
-                [reference, laps](const traces::ChannelTrace& replacement) {
-                    return replacement.fixed_laps() ? replacement.drawn_laps()
-                                                    : selected_order(reference, *laps);
-                },
-            .planned_selection = [plan](const kui::App& app)
-                -> std::expected<std::vector<SelectedLapEntry>, ApplicationError> {
-                auto planned = planned_selection(*plan, "The requested reference is not eligible.",
-                                                 app, ProvenanceCheck::confirmed_elsewhere);
-                if (!planned)
-                    return std::unexpected(std::move(planned.error()));
-                return std::move(planned->entries);
-            }};
+        .planned_selection = [plan](const kui::App& app)
+            -> std::expected<std::vector<SelectedLapEntry>, ApplicationError> {
+            auto planned = planned_selection(*plan, "The requested reference is not eligible.", app,
+                                             ProvenanceCheck::confirmed_elsewhere);
+            if (!planned)
+                return std::unexpected(std::move(planned.error()));
+            return std::move(planned->entries);
+        }};
 }
 
 // A staged choice, with the confirmation of an optimal lap's provenance while it runs.
@@ -386,11 +390,12 @@ std::expected<StagedChoice, ApplicationError> stage_lap_choice(const PlannedLap&
 
 // A selection change stages its laps a choice per step, those of the selection as it stands
 // first, then those asked for; its traces are then rebuilt on the staged laps by the trace job it
-// hands on to. A change to the selection as it stands stages nothing.
+// hands on to. A change to the selection as it stands stages nothing. The analysis context is
+// the one the job is built in, before its first lap is staged.
 class SelectionStagingJob final : public UiPreparation {
   public:
-    explicit SelectionStagingJob(std::shared_ptr<const SelectionPlan> plan)
-        : plan_(std::move(plan)) {}
+    SelectionStagingJob(std::shared_ptr<const SelectionPlan> plan, const kui::App& app)
+        : plan_(std::move(plan)), context_(ContextFingerprint::capture(app)) {}
 
     bool waiting() const override {
         if (job_)
@@ -422,7 +427,8 @@ class SelectionStagingJob final : public UiPreparation {
     Advance advance(kui::Window& window, kui::App& app) override {
         if (job_)
             return job_->advance(window, app);
-        if (auto checked = check_selection_staging(*plan_, staged_, window, app); !checked)
+        if (auto checked = check_selection_staging(*plan_, context_, staged_, window, app);
+            !checked)
             return {.final = UiCommitStep::failed(std::move(checked.error()))};
         if (auto confirming = take_confirmations())
             return *confirming;
@@ -482,13 +488,14 @@ class SelectionStagingJob final : public UiPreparation {
         if (!reference)
             return std::unexpected(std::move(reference.error()));
         job_ = std::make_unique<TraceReloadJob>(selection_change(
-            plan_, *reference,
+            plan_, context_, *reference,
             std::make_shared<const std::vector<traces::TraceLap>>(std::move(after_laps_)),
             std::make_shared<const std::vector<StagedLap>>(std::move(staged_))));
         return {};
     }
 
     std::shared_ptr<const SelectionPlan> plan_;
+    ContextFingerprint context_;
     // The laps staged so far: the current selection's, then those asked for.
     std::vector<StagedLap> staged_;
     // The laps asked for, as the rebuilt traces draw them.
@@ -785,14 +792,14 @@ PreparationJob start_axis_change(const application::Payload& prepared, kui::App&
     return std::make_unique<TraceReloadJob>(axis_change(std::move(preparation)));
 }
 
-PreparationJob start_selection_change(const application::Payload& prepared, kui::App&) {
+PreparationJob start_selection_change(const application::Payload& prepared, kui::App& app) {
     auto plan = prepared.as<SelectionPlan>();
     if (!plan)
         return std::unexpected(conflict(missing_selection_preparation_message));
     if (plan->after.entries.size() > context_change_channel_limit)
         return std::unexpected(
             ApplicationError::make(ErrorCode::limit_exceeded, selection_limit_message));
-    return std::make_unique<SelectionStagingJob>(std::move(plan));
+    return std::make_unique<SelectionStagingJob>(std::move(plan), app);
 }
 
 }  // namespace kelvanor::desk

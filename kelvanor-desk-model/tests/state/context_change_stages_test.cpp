@@ -20,6 +20,7 @@
 #include "kelvanor-desk-model/state/selection_catalog_check.hpp"
 #include "kelvanor-desk-model/state/selection_publication.hpp"
 #include "kelvanor-desk-model/state/settings_changes.hpp"
+#include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk-model/state/workspace_document.hpp"
 #include "support/lap_fixture.hpp"
 #include "support/temporary_folder.hpp"
@@ -396,27 +397,35 @@ TEST(ContextChangeStages, RefusalsCommitNothing) {
     }
 }
 
-// Playback running holds a reference or axis change back only while it could still commit: a
-// context or workspace that moved since the first step is told first, as no wait mends it.
+// Playback running holds a reference, axis or selection change back only while it could still
+// commit: a context or workspace that moved since the first step is told first, as no wait mends
+// it.
 TEST(ContextChangeStages, AMovedContextIsToldBeforeRunningPlaybackHoldsTheChangeBack) {
-    enum class Moved { nothing, context, workspace };
+    enum class Moved { nothing, context, track, workspace };
+    enum class Change { reference, axis, selection };
     struct Case {
         const char* name;
-        bool axis;  // else a reference change
+        Change change;
         Moved moved;
         ErrorCode code;
         const char* message;
     };
     const Case cases[] = {
-        {"reference, nothing moved", false, Moved::nothing, ErrorCode::busy,
+        {"reference, nothing moved", Change::reference, Moved::nothing, ErrorCode::busy,
          reference_playback_message},
-        {"reference, the context moved", false, Moved::context, ErrorCode::conflict,
+        {"reference, the context moved", Change::reference, Moved::context, ErrorCode::conflict,
          reference_context_changed_message},
-        {"axis, nothing moved", true, Moved::nothing, ErrorCode::busy, axis_playback_message},
-        {"axis, the context moved", true, Moved::context, ErrorCode::conflict,
+        {"axis, nothing moved", Change::axis, Moved::nothing, ErrorCode::busy,
+         axis_playback_message},
+        {"axis, the context moved", Change::axis, Moved::context, ErrorCode::conflict,
          axis_preparation_context_changed_message},
-        {"axis, the workspace moved", true, Moved::workspace, ErrorCode::conflict,
+        {"axis, the workspace moved", Change::axis, Moved::workspace, ErrorCode::conflict,
          axis_workspace_changed_message},
+        // Its first step stages a lap; its traces are not yet taken.
+        {"selection, nothing moved", Change::selection, Moved::nothing, ErrorCode::busy,
+         selection_blocked_message},
+        {"selection, the track replaced", Change::selection, Moved::track, ErrorCode::conflict,
+         selection_context_changed_message},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -427,8 +436,12 @@ TEST(ContextChangeStages, AMovedContextIsToldBeforeRunningPlaybackHoldsTheChange
             return std::optional<std::uint64_t>(0);
         }});
         page_facts(f.app).workspace_revision = [&](const kui::App&) { return workspace; };
-        const auto plan = c.axis ? f.axis_plan("distance") : f.reference_plan();
-        auto job = c.axis ? start_axis_change(plan, f.app) : start_reference_change(plan, f.app);
+        const auto plan = c.change == Change::axis        ? f.axis_plan("distance")
+                          : c.change == Change::reference ? f.reference_plan()
+                                                          : f.selection_plan({1});
+        auto job = c.change == Change::axis        ? start_axis_change(plan, f.app)
+                   : c.change == Change::reference ? start_reference_change(plan, f.app)
+                                                   : start_selection_change(plan, f.app);
         ASSERT_TRUE(job) << job.error().message;
         auto first = *f.app.update_window(
             f.window, [&](kui::Window& w, kui::App& a) { return (*job)->advance(w, a); });
@@ -437,6 +450,8 @@ TEST(ContextChangeStages, AMovedContextIsToldBeforeRunningPlaybackHoldsTheChange
         set_playback_controls(f.app, PlaybackControls{.playing = true});
         if (c.moved == Moved::context)
             ++selection_generation(f.app);
+        if (c.moved == Moved::track)
+            track_state::set_track(std::nullopt, false, false, f.app);
         if (c.moved == Moved::workspace)
             workspace = 5;
         auto [steps, final] = f.run(**job);
@@ -592,6 +607,10 @@ TEST(ContextChangeStages, ASelectionStagesItsLapsAChoicePerStep) {
                  .revision = [](const kui::App&) { return std::uint64_t{1}; }});
          },
          ErrorCode::conflict, selection_lap_changed_message},
+        // The context is the one the change was planned in, not the one its traces first see.
+        {"the track replaced once the selected lap is staged", 1,
+         [](StageFixture& f) { track_state::set_track(std::nullopt, false, false, f.app); },
+         ErrorCode::conflict, selection_context_changed_message},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -24,6 +24,10 @@ struct RecordRevision {
         }
         return *revision;
     }
+
+    // A change committed that left the content as it was still counts, once. The content is
+    // kept, so a redraw after it keeps the raised revision.
+    std::uint64_t raise() const { return ++*revision; }
 };
 
 }  // namespace kelvanor::desk

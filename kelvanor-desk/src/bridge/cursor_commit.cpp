@@ -78,13 +78,16 @@ bool follows_live_outing(const kui::App& app) {
     return live != nullptr && !live->live_outings.empty();
 }
 
-// The checks of a cursor command against the live program, in order: the workspace and the
-// pages' layout it was prepared from, live outings, then what moving the cursor must seek.
+// The checks of a cursor command against the live program, in order: the workspace published
+// since it was prepared, the pages' layout moved meanwhile (also a move not yet published), live
+// outings, then what moving the cursor must seek.
 std::optional<ApplicationError> cursor_refusal(const application::CursorCommand& command,
                                                const kui::App& app) {
-    if (const std::uint64_t live = workspace_revision_now(app); live != command.workspace_revision)
-        return ApplicationError::revision_conflict(command.workspace_revision, live);
-    if (workspace_revision_now(app) != command.layout_revision)
+    const std::uint64_t live = workspace_revision_now(app);
+    if (const std::uint64_t published = workspace_revision_published(app).value_or(live);
+        published != command.workspace_revision)
+        return ApplicationError::revision_conflict(command.workspace_revision, published);
+    if (live != command.layout_revision)
         return ApplicationError::make(ErrorCode::conflict,
                                       "The workspace changed while preparing the cursor command.");
     if (follows_live_outing(app))

@@ -336,6 +336,19 @@ std::uint64_t workspace_revision_now(const kui::App& app) {
     return capture_workspace_now(app).revision;
 }
 
+std::uint64_t raise_workspace_revision(const kui::App& app) {
+    const auto* published = app.try_global<WorkspacePublication>();
+    if (published == nullptr)
+        return 0;
+    (void)capture_workspace_now(app);  // the content as it stands is counted first
+    return published->revision.raise();
+}
+
+std::optional<std::uint64_t> workspace_revision_published(const kui::App& app) {
+    const auto* published = app.try_global<WorkspacePublication>();
+    return published ? *published->revision_published : std::nullopt;
+}
+
 kui::Task<std::expected<std::string, application::ApplicationError>> script_delete_confirmation(
     kui::App& app, std::string script_path, std::string file_revision) {
     const auto* published = app.try_global<WorkspacePublication>();

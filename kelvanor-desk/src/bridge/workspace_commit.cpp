@@ -92,7 +92,14 @@ UiCommitStep commit_page_edits(const application::UiCommitRequest& request, kui:
     app.update(*root, [&](root::Root& view, kui::Context<root::Root>& cx) {
         view.apply_page_states(*after, window, cx);
     });
-    return UiCommitStep::committed(!edits->empty(), workspace_revision_now);
+    if (edits->empty())
+        return UiCommitStep::committed(false, workspace_revision_now);
+    // Every batch of edits counts as one change, also one the pages took without moving; read
+    // once the pages' changes are counted.
+    return UiCommitStep::committed(true, [before = current->revision](const kui::App& app) {
+        const std::uint64_t now = workspace_revision_now(app);
+        return now != before ? now : raise_workspace_revision(app);
+    });
 }
 
 // The page's expanded item names the view to show over its layout, when it still exists.

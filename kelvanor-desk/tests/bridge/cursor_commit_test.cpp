@@ -13,6 +13,7 @@
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk-model/state/playback_controls.hpp"
+#include "kelvanor-desk-model/state/publication_scheduler.hpp"
 #include "kelvanor-desk-model/state/selection_publication.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk-model/state/ui_feature_adapters.hpp"
@@ -206,8 +207,8 @@ struct SelectedLapsWindow : testing::DeskBridgeWindow {
 };
 
 // A seek prepared from what is published lands while the pages stand as they were; once a row
-// moved in between, the workspace it was prepared from is gone and the seek is refused with
-// both revisions, leaving the cursor where it was.
+// moved in between and the move was published, the workspace it was prepared from is gone and
+// the seek is refused with both revisions, leaving the cursor where it was.
 TEST(CursorCommit, ASeekLandsUnlessThePagesMovedSinceItWasPrepared) {
     SelectedLapsWindow w;
     const Json selection = w.document("selection");
@@ -237,6 +238,7 @@ TEST(CursorCommit, ASeekLandsUnlessThePagesMovedSinceItWasPrepared) {
         w.run(application::LayoutFeature{}, "reorder_rows",
               {{"target", w.page(0).read(w.app).id.to_string()}, {"order", order}});
     ASSERT_TRUE(reordered.ok()) << reordered.message();
+    (void)w.published_now("workspace");
     const auto refused = w.commit({.feature = "cursor",
                                    .operation = "seek",
                                    .expected_revision = moved["revision"].get<std::uint64_t>(),
@@ -247,6 +249,55 @@ TEST(CursorCommit, ASeekLandsUnlessThePagesMovedSinceItWasPrepared) {
     EXPECT_EQ(refused.error().details.at("expected_revision"), command->workspace_revision);
     EXPECT_EQ(refused.error().details.at("actual_revision"), w.document("workspace")["revision"]);
     EXPECT_EQ(w.cursor_value(), first);
+}
+
+// A row moved after the seek was prepared, while the service has yet to take the publications
+// waiting (its queue full), leaves the published workspace as the seek saw it: the move is
+// found in the pages' layout, and the seek is refused as prepared from another layout.
+TEST(CursorCommit, ASeekIsRefusedByALayoutMoveNotYetPublished) {
+    SelectedLapsWindow w;
+    (void)w.published_now("workspace");
+    const application::CursorFeature feature;
+    const Json selection = w.document("selection");
+    auto staged = feature.prepare_commit(
+        w.published(),
+        {.feature = "cursor",
+         .operation = "seek",
+         .arguments = {{"expected_revision", selection["revision"]}, {"value", w.cursor_value()}}});
+    ASSERT_TRUE(staged) << staged.error().message;
+    Json order = Json::array();
+    for (const PageRow& row : w.page(0).read(w.app).rows)
+        order.insert(order.begin(), row.id.to_string());
+    const application::LayoutFeature layout;
+    const application::Json reorder = {{"expected_revision", w.document("workspace")["revision"]},
+                                       {"target", w.page(0).read(w.app).id.to_string()},
+                                       {"order", order}};
+    auto reordering = layout.prepare_commit(
+        w.published(), {.feature = "layout", .operation = "reorder_rows", .arguments = reorder});
+    ASSERT_TRUE(reordering) << reordering.error().message;
+    while (w.jobs->size() < publication_job_capacity) {
+        PreparedPublication waiting{.feature = "waiting"};
+        ASSERT_EQ(w.jobs->try_push(waiting), application::PushResult::pushed);
+    }
+    const auto reordered =
+        w.commit({.feature = "layout",
+                  .operation = "reorder_rows",
+                  .arguments = reorder,
+                  .expected_revision = reorder["expected_revision"].get<std::uint64_t>(),
+                  .prepared = *reordering});
+    ASSERT_TRUE(reordered) << reordered.error().message;
+    ASSERT_NE(w.document("workspace")["revision"], reorder["expected_revision"])
+        << "the layout moved";
+
+    const double before = w.cursor_value();
+    const auto refused = w.commit({.feature = "cursor",
+                                   .operation = "seek",
+                                   .expected_revision = selection["revision"].get<std::uint64_t>(),
+                                   .prepared = *staged});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().code, ErrorCode::conflict);
+    EXPECT_EQ(refused.error().message, "The workspace changed while preparing the cursor command.");
+    EXPECT_EQ(w.cursor_value(), before);
 }
 
 // The new value is checked against the laps selected at the commit: a seek to the end of the

@@ -11,6 +11,7 @@
 #include "kelvanor-application/features/workspace_feature.hpp"
 #include "kelvanor-application/records/pages/page_records.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-application/records/workspace/page_edits.hpp"
 #include "kelvanor-application/scripts/scripts_feature.hpp"
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/state/publication_requests.hpp"
@@ -546,6 +547,30 @@ TEST(WorkspaceCommit, AStaleCommandIsRefusedAndAUserRenameGoesFirst) {
               "A page changed or is being edited. Inspect it before retrying.");
     EXPECT_EQ(w.page_names(), names);
     EXPECT_TRUE(w.page(1).read(w.app).renaming) << "the user's rename goes on";
+}
+
+// A batch of edits the pages take without moving (a recorded patch of a setting to the value it
+// holds) still counts as one change: the revision rises by one, and a page redrawn after it
+// keeps that revision.
+TEST(WorkspaceCommit, ABatchThatMovesNothingStillRaisesTheRevisionByOne) {
+    namespace ws = application::records::workspace;
+    ThreePages w;
+    const application::WorkspaceFeature feature;
+    const std::uint64_t before = w.document(workspace_area)["revision"].get<std::uint64_t>();
+    ASSERT_TRUE(w.page(1).read(w.app).show_sectors);
+    const ws::PageSettingsPatch shown{.show_sectors = true};
+    const ws::PageEdit same{ws::ConfigureEdit{
+        .target = *application::parse_uuid(w.id(1)), .before = shown, .after = shown}};
+    const auto done = w.replay(feature, "configure_page", ws::PageEdits::write({same}));
+    ASSERT_TRUE(done.ok()) << done.message();
+    EXPECT_TRUE(done.result->changed);
+    EXPECT_EQ(done.result->revision, before + 1);
+    EXPECT_TRUE(w.page(1).read(w.app).show_sectors);
+    EXPECT_EQ(w.document(workspace_area)["revision"], before + 1);
+
+    w.app.update(w.page(1), [](TelemetryPage&, kui::Context<TelemetryPage>& cx) { cx.notify(); });
+    w.settle();
+    EXPECT_EQ(workspace_revision_now(w.app), before + 1) << "a redraw is no change";
 }
 
 // An analysis link moves the window to its page and shows its plot expanded; what it names that

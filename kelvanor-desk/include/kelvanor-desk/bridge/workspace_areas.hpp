@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <expected>
+#include <optional>
 #include <string>
 
 #include "kelvanor-application/json.hpp"
@@ -41,6 +42,15 @@ void request_workspace_areas(kui::App& app);
 // The workspace revision after a change just committed: the one its next publication carries
 // (the observers of the root view and its pages ask for that publication).
 std::uint64_t workspace_revision_now(const kui::App& app);
+
+// A change committed that left the workspace's content as it was still raises the revision by
+// one; the new revision, which the commit's own request publishes. 0 before the publication was
+// added.
+std::uint64_t raise_workspace_revision(const kui::App& app);
+
+// The workspace revision the assistant reads: that of the last publication taken, which lags
+// behind a change until the change is published. None before the first publication.
+std::optional<std::uint64_t> workspace_revision_published(const kui::App& app);
 
 // The text that confirms deleting a library script: the script with its file revision and its
 // usages in the open workspace, as the last walk found them; when none of the current workspace
