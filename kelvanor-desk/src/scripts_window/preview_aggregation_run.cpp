@@ -145,9 +145,9 @@ void add_readable_control(std::vector<InputControl>& controls, InputControl cont
 
 std::expected<AggregationScript, ApplicationError> script_object(
     const AggregationRunRequest& request, const std::string& source) {
-    const ModuleResolution resolved = resolve_script_modules(
+    const script_modules::ScriptModules modules = resolve_script_modules(
         request.script_path, source, library_module_sources(request.library));
-    auto meta = ts::parse_script_meta_cached(source, resolved.modules);
+    auto meta = ts::parse_script_meta_cached(source, modules);
     if (!meta) {
         const ts::ScriptError& error = meta.error();
         const std::string text =
@@ -176,7 +176,7 @@ std::expected<AggregationScript, ApplicationError> script_object(
     out["path"] = request.script_path;
     out["source"] = source;
     out["modules"] =
-        application::write_value<application::records::scripting::ScriptModules>(resolved.modules);
+        application::write_value<application::records::scripting::ScriptModules>(modules);
     out["arguments"] = request.arguments;
     out["inputs"] = request.inputs;
     out["channel_inputs"] = channel_inputs;
