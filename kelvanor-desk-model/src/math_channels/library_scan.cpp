@@ -28,10 +28,9 @@ bool same_sources(const script_modules::ModuleSources& a, const script_modules::
 }
 
 bool unchanged(const LibraryScript& previous, const std::string& source,
-               const ModuleResolution& modules) {
+               const script_modules::ScriptModules& modules) {
     return !previous.read_failed && !previous.restored && *previous.source == source &&
-           previous.resolution_note == modules.note &&
-           same_sources(previous.modules.sources(), modules.modules.sources());
+           same_sources(previous.modules.sources(), modules.sources());
 }
 
 std::shared_ptr<const LibraryScript> unreadable_entry(const ListedScriptFile& file) {
@@ -44,15 +43,14 @@ std::shared_ptr<const LibraryScript> unreadable_entry(const ListedScriptFile& fi
 }
 
 std::shared_ptr<const LibraryScript> parsed_entry(const ListedScriptFile& file,
-                                                  ModuleResolution modules,
+                                                  script_modules::ScriptModules modules,
                                                   const LibraryScript* previous) {
     auto script = std::make_shared<LibraryScript>();
     script->file_name = file.file_name;
     script->source = std::make_shared<const std::string>(*file.content);
-    const LibraryFileKind read = telemetry::scripting::read_declaration_or_module(
-        file.file_name, *script->source, modules.modules);
-    script->modules = std::move(modules.modules);
-    script->resolution_note = std::move(modules.note);
+    const LibraryFileKind read =
+        telemetry::scripting::read_declaration_or_module(file.file_name, *script->source, modules);
+    script->modules = std::move(modules);
     if (read.error)
         script->error = read.error->fmt();
     switch (read.kind) {
@@ -94,7 +92,6 @@ script_modules::ModuleSources module_sources_of(const LibraryFolderListing& list
 
 bool changed_against(const LibraryScript& before, const LibraryScript* after) {
     return after == nullptr || *before.source != *after->source ||
-           before.resolution_note != after->resolution_note ||
            !same_sources(before.modules.sources(), after->modules.sources()) ||
            before.module != after->module;
 }
@@ -106,13 +103,14 @@ std::string unique_label(const std::string& name, const std::string& file_name,
 
 }  // namespace
 
-ModuleResolution resolve_script_modules(const std::string& file_name, const std::string& source,
-                                        const script_modules::ModuleSources& sources) {
+script_modules::ScriptModules resolve_script_modules(const std::string& file_name,
+                                                     const std::string& source,
+                                                     const script_modules::ModuleSources& sources) {
     script_modules::ModuleSources required;
-    std::vector<std::string> missing;
     std::size_t total = 0;
     // A stack: every require of one script is settled before the latest module is scanned, so
     // the bundle limits keep the modules that come first in the script's own require order.
+    // A require that settles nowhere only leaves the bundle smaller.
     std::vector<std::pair<std::string, script_modules::SharedText>> pending{
         {file_name, std::make_shared<const std::string>(source)}};
     while (!pending.empty()) {
@@ -120,22 +118,16 @@ ModuleResolution resolve_script_modules(const std::string& file_name, const std:
         pending.pop_back();
         for (const std::string& path : script_modules::scan_require_paths(*text)) {
             auto candidates = script_modules::resolve_require_path(requiring, path);
-            if (!candidates) {
-                missing.push_back(path + ": " + candidates.error());
+            if (!candidates)
                 continue;
-            }
-            bool found = false;
             for (const std::string& candidate : *candidates) {
                 // The main script settles a require of its own path even where the library
                 // handed in leaves it out (the editor's check of the script being edited).
-                if (candidate == file_name) {
-                    found = true;
+                if (candidate == file_name)
                     break;
-                }
                 const auto module = sources.find(candidate);
                 if (module == sources.end())
                     continue;
-                found = true;
                 if (required.contains(candidate))
                     break;
                 // Past the limits the module is left out of the bundle, not reported missing.
@@ -148,20 +140,11 @@ ModuleResolution resolve_script_modules(const std::string& file_name, const std:
                 pending.emplace_back(candidate, module->second);
                 break;
             }
-            if (!found)
-                missing.push_back(path + ": no such module in the library");
         }
     }
-    ModuleResolution resolution;
-    if (!required.empty())
-        resolution.modules = script_modules::ScriptModules(file_name, std::move(required));
-    if (!missing.empty()) {
-        std::string note = "unresolved require";
-        for (const auto& line : missing)
-            note += "\n" + line;
-        resolution.note = std::move(note);
-    }
-    return resolution;
+    if (required.empty())
+        return {};
+    return script_modules::ScriptModules(file_name, std::move(required));
 }
 
 LibraryScanResult scan_listing(const LibraryFolderListing& listing, const Scripts& previous) {

@@ -73,9 +73,7 @@ Scripts with_restored_modules(Scripts restored) {
         sources.emplace(script->file_name, script->source);
     for (auto& script : restored) {
         auto resolved = std::make_shared<LibraryScript>(*script);
-        auto modules = resolve_script_modules(script->file_name, *script->source, sources);
-        resolved->modules = std::move(modules.modules);
-        resolved->resolution_note = std::move(modules.note);
+        resolved->modules = resolve_script_modules(script->file_name, *script->source, sources);
         script = std::move(resolved);
     }
     return restored;

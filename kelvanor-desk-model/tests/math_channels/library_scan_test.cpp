@@ -98,13 +98,19 @@ TEST(LibraryScan, ModulesAreResolvedAndAChangedModuleChangesItsUsers) {
     ASSERT_NE(speed, nullptr);
     EXPECT_TRUE(entry(first, "lib/filters.luau")->module);
     EXPECT_TRUE(speed->modules.contains("lib/filters.luau"));
-    EXPECT_FALSE(speed->resolution_note.has_value());
-    EXPECT_TRUE(entry(first, "broken.luau")->resolution_note.has_value());
+    EXPECT_TRUE(entry(first, "broken.luau")->modules.sources().empty());
 
     library.write("lib/filters.luau", "return { smooth = function(x) return 2 * x end }");
     const auto second = library.scan(first.scripts);
     EXPECT_TRUE(second.changed_files.contains("speed.luau"));
     EXPECT_TRUE(second.changed_files.contains("lib/filters.luau"));
+    EXPECT_FALSE(second.changed_files.contains("broken.luau"));
+
+    library.write("lib/missing.luau", "return {}");
+    const auto third = library.scan(second.scripts);
+    EXPECT_TRUE(third.changed_files.contains("broken.luau"))
+        << "a require that finds its module at last changes the script that makes it";
+    EXPECT_TRUE(entry(third, "broken.luau")->modules.contains("lib/missing.luau"));
 }
 
 TEST(LibraryScan, ModuleBundlesKeepTheFirst256ModulesAndAtMost4MiBOfSource) {
@@ -117,16 +123,15 @@ TEST(LibraryScan, ModuleBundlesKeepTheFirst256ModulesAndAtMost4MiBOfSource) {
         main += std::string("local _ = require('./") + std::string(name).substr(0, 9) + "')\n";
     }
     const auto many = resolve_script_modules("main.luau", main, sources);
-    ASSERT_EQ(many.modules.sources().size(), 256u);
-    EXPECT_TRUE(many.modules.contains("mods/m255.luau"));
-    EXPECT_FALSE(many.modules.contains("mods/m256.luau"));
-    EXPECT_FALSE(many.note.has_value()) << "modules past the limit are not missing";
+    ASSERT_EQ(many.sources().size(), 256u);
+    EXPECT_TRUE(many.contains("mods/m255.luau"));
+    EXPECT_FALSE(many.contains("mods/m256.luau"));
 
     sources.emplace("big.luau", std::make_shared<const std::string>(4'194'305, '-'));
     const auto sized = resolve_script_modules(
         "main.luau", "local b = require('./big')\nlocal s = require('./mods/m007')", sources);
-    EXPECT_FALSE(sized.modules.contains("big.luau"));
-    EXPECT_TRUE(sized.modules.contains("mods/m007.luau"));
+    EXPECT_FALSE(sized.contains("big.luau"));
+    EXPECT_TRUE(sized.contains("mods/m007.luau"));
 }
 
 // A script that requires its own path settles it at itself, even where the library handed in
@@ -135,9 +140,8 @@ TEST(LibraryScan, ARequireOfTheMainPathSettlesAtTheMainScript) {
     script_modules::ModuleSources sources;
     sources.emplace("lib/foo.lua", std::make_shared<const std::string>("return 1"));
     const auto own = resolve_script_modules("lib/foo.luau", "local f = require('./foo')", sources);
-    EXPECT_FALSE(own.modules.contains("lib/foo.lua"));
-    EXPECT_TRUE(own.modules.sources().empty());
-    EXPECT_FALSE(own.note.has_value());
+    EXPECT_FALSE(own.contains("lib/foo.lua"));
+    EXPECT_TRUE(own.sources().empty());
 }
 
 TEST(LibraryScan, UnreadableAndRefusedFilesKeepWhatWasKnown) {

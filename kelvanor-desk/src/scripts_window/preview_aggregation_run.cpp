@@ -22,6 +22,7 @@ using application::ApplicationError;
 using application::ErrorCode;
 using application::Json;
 namespace ts = telemetry::scripting;
+namespace script_records = application::records::script_library;
 
 const Json null_json = nullptr;
 
@@ -114,40 +115,39 @@ InputControl number_input_control(const ts::ScriptInputDecl& input,
 
 // "automatic": the declared default as text, a recorded one as "system / name" (the name alone
 // without a system).
-Json automatic_of(const ts::ChannelInputDecl& channel) {
+std::optional<std::string> automatic_of(const ts::ChannelInputDecl& channel) {
     if (!channel.default_channel)
-        return nullptr;
+        return std::nullopt;
     return ts::channel_default_text(*channel.default_channel);
 }
 
+// The control takes the run's one list of choices; writing it is the only copy.
 InputControl channel_input_control(const ts::ScriptInputDecl& input,
                                    const ts::ChannelInputDecl& channel,
                                    const PreviewChannelChoices& choices) {
-    Json control = Json::object();
-    control["name"] = input.name;
-    control["description"] = input.description ? Json(*input.description) : Json(nullptr);
-    control["kind"] = "channel";
-    control["unit"] = channel.unit ? Json(*channel.unit) : Json(nullptr);
-    control["optional"] = channel.optional;
-    control["automatic"] = automatic_of(channel);
-    control["choices"] = *choices.choices;
-    control["choices_truncated"] = choices.total > aggregation_choice_limit;
-    return control;
+    script_records::ChannelControl control{
+        .unit = channel.unit,
+        .optional = channel.optional,
+        .automatic = automatic_of(channel),
+        .choices = choices.choices,
+        .choices_truncated = choices.total > aggregation_choice_limit};
+    return script_records::InputControlKind::write(
+        {.name = input.name, .description = input.description, .kind = {std::move(control)}});
 }
 
 // The form meets only controls its record reads, such as a number with a default; an input whose
 // control does not read (a required number has no default) gets no field.
 void add_readable_control(std::vector<InputControl>& controls, InputControl control) {
-    using application::records::script_library::InputControlKind;
+    using script_records::InputControlKind;
     if (auto read = application::read_value<InputControlKind>(std::move(control)))
         controls.push_back(InputControlKind::write(*read));
 }
 
 std::expected<AggregationScript, ApplicationError> script_object(
     const AggregationRunRequest& request, const std::string& source) {
-    const ModuleResolution resolved = resolve_script_modules(
+    const script_modules::ScriptModules modules = resolve_script_modules(
         request.script_path, source, library_module_sources(request.library));
-    auto meta = ts::parse_script_meta_cached(source, resolved.modules);
+    auto meta = ts::parse_script_meta_cached(source, modules);
     if (!meta) {
         const ts::ScriptError& error = meta.error();
         const std::string text =
@@ -159,24 +159,21 @@ std::expected<AggregationScript, ApplicationError> script_object(
     std::vector<InputControl> input_controls;
     std::optional<PreviewChannelChoices> choices;
     for (const auto& input : (*meta)->inputs) {
-        std::optional<InputControl> control;
         if (const auto* number = std::get_if<ts::NumberInputDecl>(&input.kind)) {
-            control = number_input_control(input, *number, aggregated);
+            add_readable_control(input_controls, number_input_control(input, *number, aggregated));
         } else if (const auto* channel = std::get_if<ts::ChannelInputDecl>(&input.kind)) {
             channel_inputs = true;
             if (!choices)
                 choices = aggregation_channel_choices(*request.predefined_channels,
                                                       *request.recorded_channels);
-            control = channel_input_control(input, *channel, *choices);
+            input_controls.push_back(channel_input_control(input, *channel, *choices));
         }
-        if (control)
-            add_readable_control(input_controls, std::move(*control));
     }
     Json out = Json::object();
     out["path"] = request.script_path;
     out["source"] = source;
     out["modules"] =
-        application::write_value<application::records::scripting::ScriptModules>(resolved.modules);
+        application::write_value<application::records::scripting::ScriptModules>(modules);
     out["arguments"] = request.arguments;
     out["inputs"] = request.inputs;
     out["channel_inputs"] = channel_inputs;

@@ -90,28 +90,27 @@ std::string recorded_channel_label(const RecordedChannel& channel) {
 
 PreviewChannelChoices aggregation_channel_choices(const std::vector<PredefinedChannel>& predefined,
                                                   const std::vector<RecordedChannel>& recorded) {
-    Json choices = Json::array();
+    std::vector<PreviewChannelChoice> choices;
+    choices.reserve(std::min(predefined.size() + recorded.size(), aggregation_choice_limit));
     for (const PredefinedChannel& channel : predefined) {
         if (choices.size() == aggregation_choice_limit)
             break;
-        Json choice = Json::object();
-        choice["binding"] = Json{{"predefined", channel.name}};
-        choice["label"] = channel.unit_symbol.empty()
-                              ? channel.name
-                              : fmt::format("{} ({})", channel.name, channel.unit_symbol);
-        choices.push_back(std::move(choice));
+        choices.push_back(
+            {.binding = Json{{"predefined", channel.name}},
+             .label = channel.unit_symbol.empty()
+                          ? channel.name
+                          : fmt::format("{} ({})", channel.name, channel.unit_symbol)});
     }
     for (const RecordedChannel& channel : recorded) {
         if (choices.size() == aggregation_choice_limit)
             break;
-        Json choice = Json::object();
-        choice["binding"] = Json{
-            {"channel", Json{{"system", channel.channel.system}, {"name", channel.channel.name}}}};
-        choice["label"] = recorded_channel_label(channel);
-        choices.push_back(std::move(choice));
+        choices.push_back({.binding = Json{{"channel", Json{{"system", channel.channel.system},
+                                                            {"name", channel.channel.name}}}},
+                           .label = recorded_channel_label(channel)});
     }
-    return {.choices = std::make_shared<const Json>(std::move(choices)),
-            .total = predefined.size() + recorded.size()};
+    return {
+        .choices = std::make_shared<const std::vector<PreviewChannelChoice>>(std::move(choices)),
+        .total = predefined.size() + recorded.size()};
 }
 
 application::Task<std::expected<AggregationChannels, application::ApplicationError>>

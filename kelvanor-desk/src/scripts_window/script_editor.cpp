@@ -54,7 +54,7 @@ telemetry::scripting::ScriptValidation validate_library_text(
             if (entry && entry->module && entry->file_name != path)
                 sources.emplace(entry->file_name, entry->source);
     telemetry::scripting::ValidationOptions options;
-    options.modules = resolve_script_modules(path, text, sources).modules;
+    options.modules = resolve_script_modules(path, text, sources);
     // A problem inside a required module is shown against that module and its line.
     return telemetry::scripting::with_diagnostic_sources(
         telemetry::scripting::validate_script(path, text, std::move(cancel), options), path,

@@ -13,11 +13,11 @@ using application::Json;
 namespace scripting_records = application::records::scripting;
 
 std::optional<Json> modules_of(const PreviewRunInputs& inputs) {
-    const ModuleResolution resolved = resolve_script_modules(
+    const script_modules::ScriptModules modules = resolve_script_modules(
         inputs.script_path, inputs.script, library_module_sources(inputs.library));
-    if (resolved.modules.sources().empty())
+    if (modules.sources().empty())
         return std::nullopt;
-    return application::write_value<scripting_records::ScriptModules>(resolved.modules);
+    return application::write_value<scripting_records::ScriptModules>(modules);
 }
 
 Json overrides_of(const PreviewRunInputs& inputs) {

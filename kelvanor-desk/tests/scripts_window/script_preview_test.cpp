@@ -358,6 +358,42 @@ TEST(ScriptPreview, AnAggregationNumberWithoutADefaultGetsNoField) {
     EXPECT_EQ(prepared->script.input_controls.front()["default"], 2);
 }
 
+// Every channel input of a run offers the same choices, written in full into each control.
+TEST(ScriptPreview, AggregationChannelControlsEachListTheRunsChoices) {
+    const std::string script =
+        "return { kind = \"aggregation\", name = \"peak\",\n"
+        "  inputs = { { name = \"signal\", kind = \"channel\", unit = \"km/h\",\n"
+        "               default = { predefined = \"speed\" } },\n"
+        "             { name = \"brake\", description = \"Pedal\", kind = \"channel\",\n"
+        "               optional = true, default = { system = \"ecu\", channel = \"bp\" } } },\n"
+        "  init = function(inputs) return { peak = 0 } end,\n"
+        "  on_sample = function(state, s, inputs) end,\n"
+        "  result = function(state, inputs) return state.peak end }";
+    AggregationRunRequest request;
+    request.editor_text = std::make_shared<const orsolt::ui::Rope>(script);
+    request.script_path = "peak.luau";
+    request.predefined_channels = std::make_shared<const std::vector<PredefinedChannel>>(
+        std::vector<PredefinedChannel>{{.name = "speed", .unit_symbol = "km/h"}});
+    request.recorded_channels =
+        std::make_shared<const std::vector<RecordedChannel>>(std::vector<RecordedChannel>{
+            {.channel = {"ecu", "bp"}, .unit_symbol = "bar", .unit_kind = no_unit_kind}});
+    const auto prepared = prepare_aggregation_run(std::move(request));
+    ASSERT_TRUE(prepared) << prepared.error().message;
+    ASSERT_EQ(prepared->script.input_controls.size(), 2u);
+    const std::string choices =
+        R"j("choices":[{"binding":{"predefined":"speed"},"label":"speed (km/h)"},)j"
+        R"j({"binding":{"channel":{"system":"ecu","name":"bp"}},"label":"ecu / bp (bar)"}],)j"
+        R"j("choices_truncated":false})j";
+    EXPECT_EQ(prepared->script.input_controls[0].dump(),
+              R"({"name":"signal","description":null,"kind":"channel","unit":"km/h",)"
+              R"("optional":false,"automatic":"speed",)" +
+                  choices);
+    EXPECT_EQ(prepared->script.input_controls[1].dump(),
+              R"({"name":"brake","description":"Pedal","kind":"channel","unit":null,)"
+              R"("optional":true,"automatic":"ecu / bp",)" +
+                  choices);
+}
+
 TEST(ScriptPreview, AnAggregationSumsUpItsLaps) {
     std::vector<LapRange> laps;
     for (int i = 0; i < 5; ++i)
@@ -505,11 +541,11 @@ TEST(ScriptPreview, ChannelChoicesPutPredefinedChannelsFirstAndStopAt256) {
     const PreviewChannelChoices choices = aggregation_channel_choices(predefined, recorded);
     ASSERT_EQ(choices.choices->size(), 256u);
     EXPECT_EQ(choices.total, 310u);
-    EXPECT_EQ((*choices.choices)[0],
-              (Json{{"binding", {{"predefined", "p0"}}}, {"label", "p0 (m/s)"}}));
-    EXPECT_EQ((*choices.choices)[10]["binding"],
+    EXPECT_EQ((*choices.choices)[0].binding, (Json{{"predefined", "p0"}}));
+    EXPECT_EQ((*choices.choices)[0].label, "p0 (m/s)");
+    EXPECT_EQ((*choices.choices)[10].binding,
               (Json{{"channel", {{"system", "ecu"}, {"name", "c000"}}}}));
-    EXPECT_EQ((*choices.choices)[255]["label"], "ecu / c245");
+    EXPECT_EQ((*choices.choices)[255].label, "ecu / c245");
     const auto [few, fitting] = lists(10, 246);
     const PreviewChannelChoices all = aggregation_channel_choices(few, fitting);
     EXPECT_EQ(all.choices->size(), 256u);

@@ -291,7 +291,8 @@ const RecordSpec<ChannelControl>& ChannelControl::spec() {
         {field<&ChannelControl::unit, kinds::Optional<kinds::Text>>("unit"),
          field<&ChannelControl::optional, kinds::Bool>("optional"),
          field<&ChannelControl::automatic, kinds::Optional<kinds::Text>>("automatic"),
-         field<&ChannelControl::choices, kinds::List<Record<PreviewChannelChoice>>>("choices"),
+         field<&ChannelControl::choices, kinds::Shared<kinds::List<Record<PreviewChannelChoice>>>>(
+             "choices"),
          field<&ChannelControl::choices_truncated, kinds::Bool>("choices_truncated")});
     return spec;
 }

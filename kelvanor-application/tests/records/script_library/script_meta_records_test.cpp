@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/records/script_library/script_meta_records.hpp"
 #include "records/record_table.hpp"
 
@@ -104,6 +105,17 @@ const std::vector<RecordCase>& control_cases() {
 
 TEST(ScriptMetaRecords, PreviewInputsKeepTheirChoicesBindingsAsRead) {
     expect_record_cases<InputControlKind>(control_cases());
+}
+
+TEST(ScriptMetaRecords, CopiesOfAChannelControlShareItsChoices) {
+    auto read = read_value<InputControlKind>(Json::parse(
+        R"({"name":"s","kind":"channel","optional":false,"choices":[{"binding":null,"label":"A"}],"choices_truncated":false})"));
+    ASSERT_TRUE(read);
+    const InputControl copy = *read;
+    const auto& channel = std::get<ChannelControl>(copy.kind.value);
+    EXPECT_EQ(channel.choices, std::get<ChannelControl>(read->kind.value).choices);
+    ASSERT_EQ(channel.choices->size(), 1u);
+    EXPECT_EQ(channel.choices->front().label, "A");
 }
 
 TEST(ScriptMetaRecords, DeclaredInputsHoldTheirKindsKeysBesideTheirOwn) {

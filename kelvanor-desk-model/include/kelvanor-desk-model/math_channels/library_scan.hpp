@@ -5,8 +5,8 @@
 // outside the folders the library keeps for itself; a file it cannot read, or one larger than
 // the source limit, becomes an entry marked read_failed that keeps its earlier source and
 // declaration. A scan then builds one entry per file, reusing the previous entry of every file
-// whose source, required modules and resolution note did not change, so that only changed files
-// are parsed again.
+// whose source and required modules did not change, so that only changed files are parsed
+// again.
 
 #include <expected>
 #include <filesystem>
@@ -41,13 +41,10 @@ std::expected<LibraryFolderListing, std::string> list_script_library(
     const std::filesystem::path& root);
 
 // The modules a script requires, directly or through other modules, from the library's
-// sources; the note names the requires that found no module.
-struct ModuleResolution {
-    script_modules::ScriptModules modules;
-    std::optional<std::string> note;
-};
-ModuleResolution resolve_script_modules(const std::string& file_name, const std::string& source,
-                                        const script_modules::ModuleSources& sources);
+// sources; a require that finds no module is left out.
+script_modules::ScriptModules resolve_script_modules(const std::string& file_name,
+                                                     const std::string& source,
+                                                     const script_modules::ModuleSources& sources);
 
 // A math channel the library offers: `entry_name` is its entry's name in the library (the
 // script's file name), unique, which names the choice; `label` is the text it is shown under,

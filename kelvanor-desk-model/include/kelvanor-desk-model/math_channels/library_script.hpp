@@ -31,7 +31,6 @@ struct LibraryScript {
     std::optional<std::string> error{};
     std::shared_ptr<const std::string> source = std::make_shared<const std::string>();
     script_modules::ScriptModules modules{};
-    std::optional<std::string> resolution_note{};
     SharedScriptMeta meta{};
     bool read_failed = false;
     bool module = false;

@@ -13,6 +13,7 @@
 #include "kelvanor-application/analysis/analysis_service.hpp"
 #include "kelvanor-application/async/runtime.hpp"
 #include "kelvanor-application/jobs/job_token.hpp"
+#include "kelvanor-application/records/script_library/script_meta_records.hpp"
 #include "kelvanor-application/telemetry_sources/telemetry_sources.hpp"
 #include "telemetry-lib/telemetry_files/channel_name.hpp"
 
@@ -55,10 +56,12 @@ std::string recorded_channel_label(const RecordedChannel& channel);
 
 inline constexpr std::size_t aggregation_choice_limit = 256;
 
-// What a channel input offers: predefined channels first, then recorded ones, each as
-// {"binding", "label"}, at most 256; `total` counts them all.
+using application::records::script_library::PreviewChannelChoice;
+
+// What a channel input offers: predefined channels first, then recorded ones, at most 256, in
+// one list every channel control of a run shares; `total` counts them all.
 struct PreviewChannelChoices {
-    std::shared_ptr<const application::Json> choices;
+    std::shared_ptr<const std::vector<PreviewChannelChoice>> choices;
     std::size_t total = 0;
 };
 PreviewChannelChoices aggregation_channel_choices(const std::vector<PredefinedChannel>& predefined,

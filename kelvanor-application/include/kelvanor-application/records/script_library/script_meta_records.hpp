@@ -5,6 +5,7 @@
 // record of each library file, the list kept under "math-channels". These
 // records skip keys they do not know; a channel input's default refuses them.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -118,7 +119,10 @@ struct ChannelControl {
     std::optional<std::string> unit{};
     bool optional = false;
     std::optional<std::string> automatic{};  // the channel taken when unbound, as text
-    std::vector<PreviewChannelChoice> choices{};
+    // One immutable list: copies of the control share it, and so may the controls of one
+    // preview that offer the same channels.
+    std::shared_ptr<const std::vector<PreviewChannelChoice>> choices =
+        std::make_shared<const std::vector<PreviewChannelChoice>>();
     bool choices_truncated = false;
     static const RecordSpec<ChannelControl>& spec();
 };
