@@ -4,47 +4,16 @@
 #include "kelvanor-analysis-core/identity_digest.hpp"
 #include "kelvanor-analysis-core/laps/optimal_lap_description.hpp"
 
+#include "kelvanor-desk-model/state/track_identities.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk-model/state/workspace_document.hpp"
 #include "telemetry-lib/laps/lap_positions.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_file.hpp"
-#include "telemetry-lib/track/track_json.hpp"
 
 namespace kelvanor::desk {
 namespace {
 
 using application::Uuid;
-
-// The compact JSON of the current track, written once per track.
-const std::string& track_text(const telemetry::TrackHandle& track) {
-    static thread_local std::weak_ptr<const telemetry::Track> written;
-    static thread_local std::string text;
-    if (written.lock() != track) {
-        text = telemetry::track_to_json(*track);
-        written = track;
-    }
-    return text;
-}
-
-// A track whose JSON is larger names no lap: its laps are published without an identity.
-inline constexpr std::size_t track_json_limit = 524'288;
-
-// The analysis worker names an outing's track by the digest of the outing's source and the
-// track's compact JSON (the track of the analysis context the outing is published with), so the
-// same lap has the same identity on both sides. None without a track; an unusable track (its
-// JSON past the limit) is told apart, as it leaves the lap with no identity at all.
-struct TrackIdentity {
-    std::optional<Uuid> id;
-    bool usable = true;
-};
-TrackIdentity track_identity(const telemetry::TrackHandle& track, const Uuid& source) {
-    if (!track)
-        return {};
-    const std::string& text = track_text(track);
-    if (text.size() > track_json_limit)
-        return {.id = std::nullopt, .usable = false};
-    return {.id = analysis::identity_digest(source, "track", text)};
-}
 
 telemetry::TrackHandle current_track(const kui::App& app) {
     const auto* global = app.try_global<GlobalTrack>();

@@ -12,6 +12,7 @@
 #include "kelvanor-desk-model/state/comparison_axis_command.hpp"
 #include "kelvanor-desk-model/state/publication_requests.hpp"
 #include "kelvanor-desk-model/state/sector_source_entries.hpp"
+#include "kelvanor-desk-model/state/track_identities.hpp"
 #include "orsolt-ui/design/token_sets.hpp"
 
 namespace kelvanor::desk {
@@ -205,6 +206,8 @@ SelectionSnapshot capture_selection_snapshot(const kui::App& app) {
 }
 
 Json write_selection_snapshot(const SelectionSnapshot& snapshot) {
+    // The laps' identities below share their sources' track identities.
+    const TrackIdentityScope track_identities;
     Json out = Json::object();
     out["revision"] = snapshot.revision;
     out["color_count"] = snapshot.colors.size();

@@ -117,6 +117,32 @@ TEST_F(PublicationTest, ALapOfATrackTooLargeToNameIsPublishedWithoutAnIdentity) 
     EXPECT_TRUE(unnamed["id"].is_null());
 }
 
+// One snapshot works out each source's track identity once: laps of two sources on one track
+// still name the track each under their own source, as a lap named alone does.
+TEST_F(PublicationTest, LapsOfTwoSourcesOnOneTrackAreNamedEachUnderItsOwnSource) {
+    install_lap_identities(app);
+    track_state::set_track(
+        CurrentTrack{.track = telemetry::testing::make_circuit_track({}), .source_path = {}}, false,
+        false, app);
+    const std::vector<testing::FixtureOuting> outings = {make_outing(app, "Spa", {5, 7}),
+                                                         make_outing(app, "Monza", {5, 7})};
+    std::vector<std::string> alone;
+    for (const auto& outing : outings) {
+        app.app().update(outing.outing, [](LoadedOuting& loaded, auto&) {
+            loaded.source = application::Uuid::random_v4();
+        });
+        for (std::size_t lap = 0; lap < outing.laps.size(); ++lap) {
+            select(outing.handle(lap));
+            alone.push_back(lap_identity(app, outing.handle(lap)).id->to_string());
+        }
+    }
+    const auto selected = snapshot()["selected"];
+    ASSERT_EQ(selected.size(), alone.size());
+    for (std::size_t i = 0; i < alone.size(); ++i)
+        EXPECT_EQ(selected[i]["id"], alone[i]) << i;
+    EXPECT_NE(alone[0], alone[2]);
+}
+
 TEST_F(PublicationTest, NoticesRaiseTheRevisionAndCoalesceIntoOnePublication) {
     auto outing = make_outing(app, "Spa", {5, 5});
     const auto before = revision();
