@@ -66,6 +66,10 @@ void show_expanded(TelemetryPage& page, const std::optional<application::Uuid>& 
         page.selected_item = **view;
 }
 
+bool shows_page(const root::Root& root, kui::EntityId page) {
+    return root.has_active_page() && root.pages()[root.active_page()].view.entity_id() == page;
+}
+
 std::optional<application::Uuid> expanded_of(const application::Json& view) {
     const auto found = view.is_object() ? view.find("expanded") : view.end();
     auto expanded =
@@ -275,6 +279,7 @@ UiCommitStep PageConstruction::commit(const application::UiCommitRequest&, kui::
     if (plan_.timed)
         timer.record(Phase::commit_validation);
     std::map<application::Uuid, kui::AnyView> prepared;
+    std::optional<kui::EntityId> newly_expanded_on;
     if (plan_.in_place) {
         const auto page = live_page(app);
         if (!page)
@@ -283,7 +288,10 @@ UiCommitStep PageConstruction::commit(const application::UiCommitRequest&, kui::
         // The page list then finds the page's record as the change leaves it, and keeps it.
         app.update(*page, [&](TelemetryPage& view, kui::Context<TelemetryPage>& cx) {
             view.apply_persisted_page(*plan_.record, cx, std::move(built));
+            const std::optional<kui::EntityId> kept = view.selected_item;
             show_expanded(view, plan_.expanded, app);
+            if (view.selected_item && view.selected_item != kept)
+                newly_expanded_on = page->id();
         });
     } else if (shell_ && !kept_as_it_is(current, *next, plan_.page)) {
         // The rows join the page as built: each is found again by its identity.
@@ -307,6 +315,9 @@ UiCommitStep PageConstruction::commit(const application::UiCommitRequest&, kui::
         if (plan_.timed)
             timer.record(Phase::commit_persistence);
     });
+    // A view the commit expanded on the page shown takes the keyboard, so that its keys reach it.
+    if (newly_expanded_on && shows_page(root->read(app), *newly_expanded_on))
+        root->read(app).focus_active_page(window, app);
     return UiCommitStep::committed(true, workspace_revision_now);
 }
 

@@ -82,8 +82,7 @@ void TelemetryPage::start_rename(kui::Window& window, kui::Context<TelemetryPage
     }
     renaming = true;
     cx.app().update(*rename_input, [&](orsolt::ui::InputState& input, auto& icx) {
-        input.set_value(name, window, icx);
-        input.select_all(icx);
+        input.set_value(name, window, icx);  // the caret after the name, nothing selected
         input.focus_handle.focus(window);
     });
     cx.notify();

@@ -138,7 +138,8 @@ struct ReusePool {
 
 // The events of an applied saved form. Events equal to the page's own, as written, leave its
 // results alone: an edit of one plot or widget, or an Undo of one, runs no detector again. Other
-// events take the library's current detector scripts, and the detectors start over.
+// events take the library's current detector scripts; the detectors start over only when their
+// list changed, so a change of the markers alone keeps what they found.
 void apply_page_events(TelemetryPage& page, const saved::PageEventConfig& applied, kui::App& app) {
     using EventsRecord = application::Record<saved::PageEventConfig>;
     const auto current = application::try_write_value<EventsRecord>(page.events);
@@ -147,10 +148,7 @@ void apply_page_events(TelemetryPage& page, const saved::PageEventConfig& applie
         return;
     page.events = refresh_detector_scripts(applied, app).value_or(applied);
     if (page.events_state)
-        app.update(*page.events_state, [&](PageEvents& state, kui::Context<PageEvents>& ecx) {
-            state.set_configuration(std::make_shared<const saved::PageEventConfig>(page.events),
-                                    true, ecx);
-        });
+        sync_page_event_config(*page.events_state, page.events, nullptr, app);
 }
 
 }  // namespace

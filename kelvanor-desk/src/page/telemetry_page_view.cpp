@@ -10,7 +10,6 @@
 #include "kelvanor-desk-model/state/workspace_history.hpp"
 #include "kelvanor-desk/capture/capture_target_marks.hpp"
 #include "kelvanor-desk/components/fractional_stack/fractional_stack.hpp"
-#include "kelvanor-desk/components/settings_form/shown_values_chip.hpp"
 #include "kelvanor-desk/events/detector_refresh.hpp"
 #include "kelvanor-desk/events/events_widget.hpp"
 #include "kelvanor-desk/page/page_gate.hpp"
@@ -20,7 +19,6 @@
 #include "kelvanor-desk/page/sector_bar.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/page/view_bounds.hpp"
-#include "kelvanor-desk/plot/plot_shown_values.hpp"
 #include "kelvanor-desk/plot/telemetry_plot.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/styled/drop_indicator.hpp"
@@ -373,37 +371,6 @@ void prepare_page_events(TelemetryPage& page, kui::Context<TelemetryPage>& cx) {
     }
 }
 
-// The page's plots in the order it hands them out, the main rows' before the side column's.
-settings_form::ShownValuesChip page_shown_values(const TelemetryPage& page, const kui::App& app) {
-    settings_form::ShownValuesChip view;
-    for (const auto* rows : {&page.rows, &page.column_rows})
-        for (const PageRow& row : *rows)
-            if (row.kind == RowKind::Plot)
-                if (auto plot = row.plot.view.downcast<TelemetryPlot>())
-                    view.plots.push_back(plot_shown_values(plot->read(app)));
-    return view;
-}
-
-// Which of the page's plots show their traces' values at the cursor, in a chip on a strip of
-// its own at the head of the page: laid over the rows it would hide part of a row's drawing and
-// texts, and at the foot it would sit where the pointer reveals "Add Row". The sector strip and
-// the event lane stay right above the plots they line up with. On a page narrower than its
-// titles the chip goes on to further lines.
-kui::Div shown_values_strip(const TelemetryPage& page, kui::App& app) {
-    auto strip = kui::div();
-    strip.id("page-shown-values")
-        .flex()
-        .flex_row()
-        .items_center()
-        .w_full()
-        .flex_shrink_0()
-        .overflow_hidden()
-        .pl(kui::rems(widget_row_handle_column_rems))
-        .py(kui::rems(2.0F / 14.0F))
-        .child(settings_form::shown_values_chip(page_shown_values(page, app), app));
-    return strip;
-}
-
 }  // namespace
 
 kui::AnyElement TelemetryPage::render(kui::Window& window, kui::Context<TelemetryPage>& cx) {
@@ -438,7 +405,6 @@ kui::AnyElement TelemetryPage::render(kui::Window& window, kui::Context<Telemetr
                     pcx.notify();
             });
         });
-    frame.child(shown_values_strip(*this, cx.app()));
     if (show_sectors)
         frame.child(render_sector_bar(row_axis_gutter(), window, cx.app()));
     hand_out_widget_drags(page, rows, cx.app());

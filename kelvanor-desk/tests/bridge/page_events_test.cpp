@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "desk_bridge_window.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/records/root_commands/page_content_commands.hpp"
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk/bridge/page_changes.hpp"
+#include "kelvanor-desk/events/page_events.hpp"
 #include "kelvanor-desk/page/structural/page_commands.hpp"
 #include "kelvanor-desk/page/structural/page_events.hpp"
 #include "script_library_fixture.hpp"
@@ -101,6 +103,28 @@ TEST(PageEvents, MarkersAndDetectorsChangeAndUndoRestoresThePage) {
     ASSERT_EQ((*inspected)["scripts"].size(), 2U);
     EXPECT_EQ((*inspected)["scripts"][0]["status"], "unavailable");
     EXPECT_EQ((*inspected)["scripts"][0]["script"], "shifts.lua");
+}
+
+// The page's detectors keep what they found through a change of its markers, and start over
+// when their list changes.
+TEST(PageEvents, OnlyAChangeOfTheDetectorsRestartsDetection) {
+    EventsWindow w;
+    const auto detection = [&w] {
+        const PageEvents& state = w.page(0).read(w.app).events_state->read(w.app);
+        return std::pair{state.generation, state.results};
+    };
+    const auto found = detection();
+    ASSERT_TRUE(w.run(w.events, "configure_markers",
+                      w.with_page({{"show_markers", true},
+                                   {"filters", Json::array({filter({"Braking"})})}}))
+                    .ok());
+    EXPECT_EQ(detection(), found);
+
+    ASSERT_TRUE(w.run(w.events, "configure_detector",
+                      w.with_page({{"target", w.ids[0]}, {"enabled", false}}))
+                    .ok());
+    EXPECT_GT(detection().first, found.first);
+    EXPECT_NE(detection().second, found.second);
 }
 
 // A recorded change of the page's events is read by its record: a missing member is named.

@@ -239,6 +239,37 @@ TEST(WidgetCommands, TheExpandedWidgetStaysExpandedThroughACommandAndItsUndo) {
     EXPECT_EQ(expanded(), nullptr);
 }
 
+// A command whose commit expands another widget hands the keyboard to the page that shows it;
+// one that leaves the expansion as it was leaves the keyboard in the field that holds it.
+TEST(WidgetCommands, TheKeyboardGoesToThePageOnlyWhenACommitChangesItsExpandedWidget) {
+    WidgetWindow w;
+    const kui::EntityId first = w.widget_row().child_ids(w.app).at(0);
+    w.app.update(w.page(0), [&](TelemetryPage& p, auto& cx) {
+        p.selected_item = first;
+        cx.notify();
+    });
+    const kui::FocusHandle field;
+    auto focus_field = [&] {
+        (void)w.app.update_window(w.handle,
+                                  [&](kui::Window& window, kui::App&) { window.focus(field); });
+    };
+    auto pages_focused = [&] {
+        bool focused = false;
+        (void)w.app.update_window(w.handle, [&](kui::Window& window, kui::App&) {
+            focused = w.root().page_has_focus(window, w.app);
+        });
+        return focused;
+    };
+    focus_field();
+    ASSERT_TRUE(w.run(w.widgets, "duplicate", w.target(1)).ok());
+    EXPECT_FALSE(pages_focused()) << "the same widget expanded";
+    const auto removed = w.run(w.widgets, "remove", w.target(0));
+    ASSERT_TRUE(removed.ok()) << removed.message();
+    EXPECT_FALSE(pages_focused()) << "the expansion cleared";
+    ASSERT_TRUE(w.replay(w.widgets, "remove", removed.summary["inverse"]).ok());
+    EXPECT_TRUE(pages_focused()) << "the removed widget expanded again";
+}
+
 TEST(WidgetCommands, KindsTakesNoArgumentsAndRefusesAnyMember) {
     const structural::WidgetCommandsFeature widgets;
     EXPECT_TRUE(widgets.read_published("kinds", Json(), nullptr, Json::object()));

@@ -1,16 +1,17 @@
-// The chip at the head of a page names, in row order, the plots that show a trace's value at
-// the cursor. Turning a trace's value on or off goes through the same style change the plot
-// settings and the assistant use; a page whose plots show no value keeps a blank chip of the
-// same height.
+// The chip that names, in row order, the plots of a page that show a trace's value at the
+// cursor, drawn over the page's own plots in a window of its own. Turning a trace's value on or
+// off goes through the same style change the plot settings and the assistant use; with no plot
+// showing a value the chip keeps its height with a blank. The page itself draws no such chip.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
+#include "kelvanor-desk/components/settings_form/shown_values_chip.hpp"
 #include "kelvanor-desk/components/settings_form/tinted_chip.hpp"
 #include "kelvanor-desk/page/preconfigured_pages.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
-#include "kelvanor-desk/page/view_bounds.hpp"
+#include "kelvanor-desk/plot/plot_shown_values.hpp"
 #include "kelvanor-desk/plot/telemetry_plot.hpp"
 #include "kelvanor-desk/plot/trace_style_change.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
@@ -18,10 +19,29 @@
 #include "support/plot_page_window.hpp"
 #include "support/screenshot.hpp"
 #include "traces/real_laps_fixture.hpp"
+#include "ui-framework/div.hpp"
 #include "ui-framework/scene.hpp"
+#include "ui-framework/window_options.hpp"
 
 namespace kelvanor::desk {
 namespace {
+
+// A view that draws the chip over the page's plots, the main rows' before the side column's.
+struct ChipHost {
+    kui::Entity<TelemetryPage> page;
+    kui::AnyElement render(kui::Window&, kui::Context<ChipHost>& cx) {
+        kui::App& app = cx.app();
+        settings_form::ShownValuesChip chip;
+        for (const auto* rows : {&page.read(app).rows, &page.read(app).column_rows})
+            for (const PageRow& row : *rows)
+                if (auto plot = row.plot.view.downcast<TelemetryPlot>())
+                    chip.plots.push_back(plot_shown_values(plot->read(app)));
+        auto view = kui::div();
+        view.flex().flex_row().items_start().size_full().child(
+            settings_form::shown_values_chip(chip, app));
+        return kui::into_any(std::move(view));
+    }
+};
 
 struct ShownValuesPage {
     kui::TestApp test_app;
@@ -30,15 +50,23 @@ struct ShownValuesPage {
     std::optional<kui::Entity<LoadedOuting>> outing;
     std::optional<kui::Entity<TelemetryPage>> page;
     kui::WindowHandle handle;
+    kui::WindowHandle chip_handle;
 
-    explicit ShownValuesPage(float width = 1400) {
+    explicit ShownValuesPage(float chip_width = 1400) {
         testing::install_plot_state(app);
         outing = testing::select_recorded_laps(app, {run.laps[0]});
         page = TelemetryPage::from_persisted(basic_telemetry_page_record(), app);
-        handle = testing::open_plot_page_window(app, *page, {width, 900});
+        handle = testing::open_plot_page_window(app, *page, {1400, 900});
         testing::draw_until_traces_settle(test_app, handle, *page);
+        kui::WindowOptions options;
+        options.size = {chip_width, 200};
+        chip_handle = *app.open_window(options, [&](kui::Window&, kui::App& a) {
+            return kui::to_any_view(a.new_entity_with(ChipHost{*page}));
+        });
+        test_app.draw(chip_handle);
     }
     kui::Window& window() { return test_app.window(handle); }
+    kui::Window& chip_window() { return test_app.window(chip_handle); }
 
     std::vector<kui::Entity<TelemetryPlot>> plots() {
         std::vector<kui::Entity<TelemetryPlot>> found;
@@ -64,49 +92,33 @@ struct ShownValuesPage {
         }
         test_app.run_until_parked();
         test_app.draw(handle);
-    }
-
-    // Where the page's stack of rows, each plot row and each widget were last painted.
-    std::vector<kui::Bounds> row_and_widget_bounds() {
-        std::vector<kui::Bounds> painted;
-        const TelemetryPage& p = page->read(app);
-        if (const auto& rows = p.reveal->rows)
-            painted.push_back({{rows->x, rows->y}, {rows->width, rows->height}});
-        const auto add = [&](kui::EntityId view) {
-            const auto bounds = ViewBounds::bounds(view);
-            EXPECT_TRUE(bounds) << "every plot and widget is painted";
-            if (bounds)
-                painted.push_back(*bounds);
-        };
-        for (const PageRow& row : p.rows) {
-            if (row.kind == RowKind::Plot)
-                add(row.view_id());
-            else if (row.widgets)
-                for (const auto& widget : row.widgets->read(app).widgets)
-                    add(widget.id());
-        }
-        return painted;
+        test_app.draw(chip_handle);
     }
 
     struct Chip {
         kui::Bounds bounds;
         std::vector<std::string> texts;  // left to right
     };
-    // The page's one border-tinted chip and the texts drawn inside it.
-    std::optional<Chip> chip() {
+    // The border-tinted chips the window draws.
+    static std::vector<const kui::QuadPrimitive*> chips_in(kui::Window& window) {
         namespace design = orsolt::ui::design;
         const kui::Hsla background = settings_form::tinted_chip_background(
             design::design_color("border"), design::visualization_tokens().panel);
         std::vector<const kui::QuadPrimitive*> quads;
-        for (const auto* quad : window().scene().all<kui::QuadPrimitive>())
+        for (const auto* quad : window.scene().all<kui::QuadPrimitive>())
             if (quad->background && *quad->background == background)
                 quads.push_back(quad);
+        return quads;
+    }
+    // The chip window's one chip and the texts drawn inside it.
+    std::optional<Chip> chip() {
+        const std::vector<const kui::QuadPrimitive*> quads = chips_in(chip_window());
         EXPECT_EQ(quads.size(), 1U);
         if (quads.size() != 1)
             return std::nullopt;
         Chip chip{.bounds = quads[0]->bounds, .texts = {}};
         std::vector<const kui::TextPrimitive*> inside;
-        for (const auto* text : window().scene().all<kui::TextPrimitive>())
+        for (const auto* text : chip_window().scene().all<kui::TextPrimitive>())
             if (chip.bounds.contains({text->origin.x + 1, text->origin.y + text->line_height / 2}))
                 inside.push_back(text);
         std::ranges::sort(inside, {}, [](const kui::TextPrimitive* t) { return t->origin.x; });
@@ -116,23 +128,31 @@ struct ShownValuesPage {
     }
 };
 
-// On a page narrower than the titles side by side, the chip keeps to the page and goes on to
-// further lines: every title is drawn whole inside it, none cut by the page's edge.
-TEST(PageShownValues, OnANarrowPageTheChipShowsEveryTitleWhole) {
+// The page's frame holds its sector strip, its rows and its event lane, and no chip of the plots
+// that show values.
+TEST(PageShownValues, ThePageDrawsNoChipOfThePlotsThatShowValues) {
+    ShownValuesPage w;
+    (void)testing::save_screenshot(w.window(), w.app, "page_without_shown_values.png");
+    EXPECT_TRUE(ShownValuesPage::chips_in(w.window()).empty());
+}
+
+// In a window narrower than the titles side by side, the chip keeps to the window and goes on
+// to further lines: every title is drawn whole inside it, none cut by the window's edge.
+TEST(PageShownValues, InANarrowWindowTheChipShowsEveryTitleWhole) {
     for (const float width : {520.0F, 270.0F}) {
         SCOPED_TRACE(width);
         ShownValuesPage w(width);
         (void)testing::save_screenshot(
-            w.window(), w.app,
+            w.chip_window(), w.app,
             "page_shown_values_" + std::to_string(static_cast<int>(width)) + ".png");
         const auto chip = w.chip();
         ASSERT_TRUE(chip);
-        EXPECT_LE(chip->bounds.right(), width + 0.5F) << "the chip keeps to the page";
+        EXPECT_LE(chip->bounds.right(), width + 0.5F) << "the chip keeps to the window";
         std::vector<std::string> titles = chip->texts;
         std::ranges::sort(titles);
         EXPECT_EQ(titles, (std::vector<std::string>{"Brake", "Delta T", "Gear", "Lateral Offset",
                                                     "Speed", "Steering Angle", "Throttle"}));
-        for (const auto* text : w.window().scene().all<kui::TextPrimitive>()) {
+        for (const auto* text : w.chip_window().scene().all<kui::TextPrimitive>()) {
             if (chip->bounds.contains(
                     {text->origin.x + 1, text->origin.y + text->line_height / 2})) {
                 EXPECT_LE(text->origin.x + text->line.width(), chip->bounds.right() + 0.5F)
@@ -150,12 +170,6 @@ TEST(PageShownValues, TheChipNamesThePlotsThatShowAValueInRowOrder) {
     ASSERT_TRUE(chip);
     EXPECT_EQ(chip->texts, every_plot) << "every trace of the built-in page shows its value";
     const float full_height = chip->bounds.size.height;
-    const auto covered = w.row_and_widget_bounds();
-    EXPECT_EQ(covered.size(), 1U + 7U + 3U) << "the rows, seven plots and three widgets";
-    for (const kui::Bounds& view : covered)
-        EXPECT_TRUE(chip->bounds.intersect(view).empty())
-            << "the chip at y " << chip->bounds.top() << ".." << chip->bounds.bottom()
-            << " covers a row or widget at y " << view.top() << ".." << view.bottom();
 
     for (const std::string& name : every_plot)
         if (name != "Speed" && name != "Gear")
@@ -163,7 +177,7 @@ TEST(PageShownValues, TheChipNamesThePlotsThatShowAValueInRowOrder) {
     chip = w.chip();
     ASSERT_TRUE(chip);
     EXPECT_EQ(chip->texts, (std::vector<std::string>{"Speed", "Gear"}));
-    (void)testing::save_screenshot(w.window(), w.app, "page_shown_values");
+    (void)testing::save_screenshot(w.chip_window(), w.app, "page_shown_values.png");
 
     w.show_values("Speed", false);
     w.show_values("Gear", false);

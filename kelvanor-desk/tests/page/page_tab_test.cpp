@@ -55,6 +55,11 @@ struct TabWindow {
         app.update(page, [&](TelemetryPage& p, auto& cx) { p.start_rename(window(), cx); });
         test_app.draw(handle);
     }
+    // What a person does to type a name afresh: select the whole name and delete it.
+    void clear_name() {
+        test_app.simulate_keystroke(handle, "secondary-a");
+        test_app.simulate_keystroke(handle, "backspace");
+    }
     void type(std::string_view text) {
         for (char c : text) {
             const bool upper = c >= 'A' && c <= 'Z';
@@ -65,10 +70,24 @@ struct TabWindow {
     }
 };
 
+// The field opens on the name with the caret after it and nothing selected, so what is typed
+// is added to the name.
+TEST(PageTab, RenamingStartsWithTheCaretAfterTheNameAndNothingSelected) {
+    TabWindow tab;
+    tab.start_rename();
+    const orsolt::ui::InputState& input = tab.page.read(tab.app).rename_input->read(tab.app);
+    EXPECT_TRUE(input.selected_range.empty());
+    EXPECT_EQ(input.cursor(), std::string("Laps").size());
+    tab.type(" 2");
+    tab.test_app.simulate_keystroke(tab.handle, "enter");
+    EXPECT_EQ(tab.page.read(tab.app).name, "Laps 2");
+}
+
 TEST(PageTab, EnterCommitsAValidNameAndCancelKeepsTheOldOne) {
     TabWindow tab;
     tab.start_rename();
     EXPECT_TRUE(tab.page.read(tab.app).renaming);
+    tab.clear_name();
     tab.type("Race");
     tab.test_app.simulate_keystroke(tab.handle, "enter");
     EXPECT_EQ(tab.page.read(tab.app).name, "Race");
@@ -89,6 +108,7 @@ TEST(PageTab, LeavingTheNameFieldCommitsLikeEnterAndCancelStillKeepsTheOldName) 
         tab.test_app.run_until_parked();
     };
     tab.start_rename();
+    tab.clear_name();
     tab.type("Qualifying");
     leave_field();
     EXPECT_EQ(tab.page.read(tab.app).name, "Qualifying");
@@ -104,7 +124,7 @@ TEST(PageTab, LeavingTheNameFieldCommitsLikeEnterAndCancelStillKeepsTheOldName) 
 
     // A blank name keeps the tab renaming when the field is left, as with Enter.
     tab.start_rename();
-    tab.test_app.simulate_keystroke(tab.handle, "backspace");
+    tab.clear_name();
     leave_field();
     EXPECT_EQ(tab.page.read(tab.app).name, "Qualifying");
     EXPECT_TRUE(tab.page.read(tab.app).renaming);
@@ -113,7 +133,7 @@ TEST(PageTab, LeavingTheNameFieldCommitsLikeEnterAndCancelStillKeepsTheOldName) 
 TEST(PageTab, ABlankNameKeepsTheTabRenamingWithTheTypedText) {
     TabWindow tab;
     tab.start_rename();
-    tab.test_app.simulate_keystroke(tab.handle, "backspace");
+    tab.clear_name();
     tab.type("   ");
     tab.test_app.simulate_keystroke(tab.handle, "enter");
     EXPECT_EQ(tab.page.read(tab.app).name, "Laps");

@@ -160,8 +160,9 @@ TEST(TelemetryPageApply, OnlyEventsThatDifferTakeTheLibrarysDetectorScripts) {
 }
 
 // The view settings panel's edit of one plot or widget, and an Undo that brings back the page's
-// own events, leave the detectors' results as they are; other events start the detectors over.
-TEST(TelemetryPageApply, TheDetectorsResultsStayUntilTheAppliedEventsDiffer) {
+// own events, leave the detectors' results as they are, and so do other markers; other detectors
+// start them over.
+TEST(TelemetryPageApply, TheDetectorsResultsStayUntilTheAppliedDetectorsDiffer) {
     PersistedTelemetryPage record = basic_telemetry_page_record();
     application::records::script_settings::SavedDetector detector;
     detector.script_name = "braking.luau";
@@ -191,8 +192,16 @@ TEST(TelemetryPageApply, TheDetectorsResultsStayUntilTheAppliedEventsDiffer) {
         changed.events.show_markers = !changed.events.show_markers;
         p.apply_persisted_page(changed, cx);
     });
-    EXPECT_GT(generation(), drawn) << "other events";
+    EXPECT_EQ(generation(), drawn) << "other markers, the same detectors";
     EXPECT_EQ(events.read(w.app).configuration->show_markers, w.read().events.show_markers);
+
+    w.update([&](TelemetryPage& p, auto& cx) {
+        PersistedTelemetryPage changed = p.to_persisted(w.app);
+        changed.events.detectors[0].enabled = false;
+        p.apply_persisted_page(changed, cx);
+    });
+    EXPECT_GT(generation(), drawn) << "other detectors";
+    EXPECT_FALSE(events.read(w.app).configuration->detectors[0].enabled);
 }
 
 TEST(TelemetryPageApply, TheFirstFractionIsSplitFromTheRest) {

@@ -1,6 +1,6 @@
 // The road of one plot row's own controls: the pointer over the Gear plot shows its row controls,
 // their "Settings" opens the plot's settings, a channel added there is drawn on the page at
-// "Done", and the chip at the head of the page then names the plot among those showing values.
+// "Done", and the plot is then among those showing a trace's value.
 // With the settings gone and the pointer elsewhere, the plot's controls hide again.
 
 #include <gtest/gtest.h>
@@ -12,10 +12,7 @@
 #include <QWindow>
 #include <algorithm>
 
-#include "kelvanor-desk/components/settings_form/tinted_chip.hpp"
 #include "kelvanor-desk/plot/trace_style_change.hpp"
-#include "orsolt-ui/design/token_lookups.hpp"
-#include "orsolt-ui/design/token_sets.hpp"
 #include "orsolt-ui/theme/theme_roles.hpp"
 #include "road/road_views.hpp"
 #include "support/telemetry_plot_probe.hpp"
@@ -59,31 +56,17 @@ bool row_controls_shown(RoadProgram& program, const kui::Entity<TelemetryPlot>& 
     });
 }
 
-// The texts of the page's chip of plots showing values, left to right.
-std::vector<std::string> shown_values_chip_texts(RoadProgram& program) {
-    namespace design = orsolt::ui::design;
+// Whether the plot titled so shows the value of at least one of its traces.
+bool shows_a_value(RoadProgram& program, std::string_view title) {
     program.settle();
-    const kui::Hsla background = settings_form::tinted_chip_background(
-        design::design_color("border"), design::visualization_tokens().panel);
-    const kui::Scene& scene = program.window().scene();
-    std::optional<kui::Bounds> chip;
-    for (const auto* quad : scene.all<kui::QuadPrimitive>())
-        if (quad->background && *quad->background == background)
-            chip = quad->bounds;
-    std::vector<const kui::TextPrimitive*> inside;
-    if (chip)
-        for (const auto* text : scene.all<kui::TextPrimitive>())
-            if (chip->contains({text->origin.x + 1, text->origin.y + text->line_height / 2}))
-                inside.push_back(text);
-    std::ranges::sort(inside, {}, [](const kui::TextPrimitive* t) { return t->origin.x; });
-    std::vector<std::string> texts;
-    for (const auto* text : inside)
-        texts.emplace_back(text->line.text());
-    return texts;
-}
-
-bool chip_names(RoadProgram& program, std::string_view title) {
-    return std::ranges::count(shown_values_chip_texts(program), std::string(title)) == 1;
+    const auto plot = testing::plot_titled(program, title);
+    if (!plot)
+        return false;
+    for (const PlotAxisTraces& axis : plot->read(program.app()).axes())
+        for (const traces::ChannelTrace& trace : axis.traces)
+            if (trace.show_value())
+                return true;
+    return false;
 }
 
 // Opens the select that shows `shown` and clicks `option` in its list: the nearest text above or
@@ -130,14 +113,13 @@ TEST(APlotRowRoad, AChannelAddedInThePlotsSettingsShowsItsValueAndTheControlsHid
     ASSERT_TRUE(gear);
     ASSERT_TRUE(program.settle_until([&] { return testing::traces_drawn(program, *gear); }));
 
-    // The Gear trace's value is hidden, as its settings' "Show value" would hide it: the chip
-    // leaves the plot out.
+    // The Gear trace's value is hidden, as its settings' "Show value" would hide it.
     program.app().update(*gear, [&](TelemetryPlot& plot, kui::Context<TelemetryPlot>& cx) {
         const auto id = plot.axes().front().traces.front().id();
         ASSERT_TRUE(apply_trace_style(plot, id, TraceStyleChange{.show_value = false}, cx));
     });
-    EXPECT_FALSE(chip_names(program, "Gear"));
-    EXPECT_TRUE(chip_names(program, "Speed"));
+    EXPECT_FALSE(shows_a_value(program, "Gear"));
+    EXPECT_TRUE(shows_a_value(program, "Speed"));
 
     // The pointer over the plot shows its controls; their "Settings" opens its settings.
     const kui::Bounds area = TelemetryPlotProbe::drawing_area(gear->read(program.app()));
@@ -167,13 +149,8 @@ TEST(APlotRowRoad, AChannelAddedInThePlotsSettingsShowsItsValueAndTheControlsHid
     }));
     program.screenshot("plot_row_3_done");
 
-    // The new trace shows its value, so the chip names the plot again.
-    EXPECT_TRUE(chip_names(program, "Gear")) << "the chip reads " << [&] {
-        std::string joined;
-        for (const std::string& text : shown_values_chip_texts(program))
-            joined += "[" + text + "]";
-        return joined;
-    }();
+    // The new trace shows its value, so the plot shows one again.
+    EXPECT_TRUE(shows_a_value(program, "Gear"));
 
     // The pointer went from the controls to the settings and is now off every plot: the plot's
     // controls are hidden, though the settings came over the plot while the pointer was on it.

@@ -239,7 +239,7 @@ TEST(DesktopWindow, APageRenamedInItsTabIsUndoneAndRedoneByTheKeys) {
     }
     ASSERT_TRUE(clicked) << "the active tab shows its pencil";
     w.settle();
-    for (const char* key : {"shift-l", "a", "p", "s"})
+    for (const char* key : {"secondary-a", "backspace", "shift-l", "a", "p", "s"})
         w.key(key);
     // Enter reaches the name editor, which lets the key go on after it took the name.
     (void)w.test_app.simulate_keystroke(w.handle, "enter");

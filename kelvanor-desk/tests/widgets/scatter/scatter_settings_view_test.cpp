@@ -79,9 +79,6 @@ TEST(ScatterSettingsChecks, RefuseStylingOutsideTheSlidersAndALogarithmicXAxis) 
 }
 
 struct ScatterSettingsOnRealLaps : testing::WidgetRowOnRealLaps {
-    // Tall enough, beside the page's own strip for its shown values, that the G-Forces widget
-    // keeps a ratio at which its settings show their preview beside the form.
-    kui::Size window_size() override { return {1400, 930}; }
     std::ptrdiff_t drawn(std::string_view text) {
         test_app.run_until_parked();
         test_app.draw(handle);
