@@ -233,7 +233,9 @@ ChangeOutcome stage(const Json& workspace, const PageEventsEdit& edit,
                     std::optional<Uuid> affected = std::nullopt) {
     if (auto events = check_new_events(edit.after.model); !events)
         return std::unexpected(events.error());
-    if (auto current = check_versions(workspace, {edit.before}, {edit.after}); !current)
+    if (auto current = check_versions(workspace, {edit.before}, {edit.after},
+                                      BoundedPages::standing_and_changed);
+        !current)
         return std::unexpected(current.error());
     Json forward = page_events_edit_to_json(edit);
     Json inverse = page_events_edit_to_json(edit.inverse());

@@ -126,7 +126,9 @@ const Json* widget_at(const std::vector<Version>& versions, const WidgetPosition
 }
 
 ChangeOutcome stage(const Json& workspace, const WidgetMove& move) {
-    if (auto current = check_versions(workspace, move.before, move.after); !current)
+    if (auto current =
+            check_versions(workspace, move.before, move.after, BoundedPages::standing_and_changed);
+        !current)
         return std::unexpected(current.error());
     // The widget must stand at its recorded place before, and arrive at its place after.
     const Json* before = widget_at(move.before, move.from);
