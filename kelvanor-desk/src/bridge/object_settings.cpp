@@ -5,6 +5,7 @@
 #include "bridge/workspace_snapshot.hpp"
 #include "kelvanor-application/features/settings_document.hpp"
 #include "kelvanor-application/features/settings_feature.hpp"
+#include "kelvanor-application/ipc/bounded_encoding.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk-model/state/ui_feature_adapters.hpp"
@@ -12,6 +13,7 @@
 #include "kelvanor-desk/bridge/table_settings_preparation.hpp"
 #include "kelvanor-desk/bridge/workspace_areas.hpp"
 #include "kelvanor-desk/page/plot_target_place.hpp"
+#include "kelvanor-desk/page/structural/page_model_edits.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/page/widget_targets.hpp"
 #include "kelvanor-desk/root/root_view.hpp"
@@ -327,6 +329,11 @@ UiCommitStep commit_on_page(const kui::Entity<root::Root>& workspace, const Obje
         return UiCommitStep::committed(false, workspace_revision_now);
     Json record = application::write_value<application::Record<PersistedTelemetryPage>>(
         page->read(app).to_persisted(app));
+    // A page loaded past the bound of a page document is not changed through its settings.
+    if (auto fits =
+            application::encode_result_within_limit(record, structural::page_model_byte_limit);
+        !fits)
+        return UiCommitStep::failed(std::move(fits.error()));
     for (const SettingsObject& object : settings_objects(record)) {
         if ((*object.object)["id"] != wanted || object.target->id != request.feature)
             continue;

@@ -120,8 +120,10 @@ UiPreparation::Advance PageConstruction::advance(kui::Window& window, kui::App& 
 
 // One unit of work: the page shell, one piece of a plot row or of a widget row.
 std::expected<bool, ApplicationError> PageConstruction::step(kui::App& app) {
-    if (complete_)
+    if (complete_ || !plan_.changes) {
+        complete_ = true;
         return true;
+    }
     if (plan_.in_place)
         return build_inserted_widget(app);
     if (!shell_) {
@@ -259,6 +261,9 @@ UiCommitStep PageConstruction::commit(const application::UiCommitRequest&, kui::
     // staged at, the root view, and the prepared widgets having settled.
     if (auto checked = check_context(window, app); !checked)
         return UiCommitStep::failed(std::move(checked.error()));
+    // A change that changes nothing answers the revision as it stands: nothing saved, no undo.
+    if (!plan_.changes)
+        return UiCommitStep::committed(false, workspace_revision_now);
     if (!complete_)
         return UiCommitStep::failed(structural::page_configuration_unpublished_error());
     if (inserted_) {
@@ -457,8 +462,11 @@ std::expected<std::unique_ptr<UiPreparation>, ApplicationError> begin_page_const
             return std::unexpected(structural::page_configuration_changed_error());
         plan.record = std::move(*decoded);
     }
-    if (edit->replacement)
+    if (edit->replacement) {
         plan.expanded = expanded_of(edit->view);
+        plan.changes = edit->page != edit->replacement->page ||
+                       plan.expanded != expanded_of(edit->replacement->view);
+    }
     return std::make_unique<PageConstruction>(std::move(plan), request.expected_revision);
 }
 

@@ -143,6 +143,30 @@ TEST(ObjectSettings, AConfigureOfTheSettingsAsTheyStandLeavesThePageUntouched) {
     EXPECT_EQ(page_record(w), before);
 }
 
+// A page loaded past the 524,288 bytes of a page document (here by a detector's long script
+// name) is not changed through its settings: the change is refused for its size and writes
+// nothing.
+TEST(ObjectSettings, AConfigureOnAPagePastTheDocumentBoundIsRefused) {
+    DeskBridgeWindow w;
+    w.app.update(w.page(0), [](TelemetryPage& page, auto& cx) {
+        page.events.detectors.push_back(
+            {.script_name = std::string(530'000, 'a') + ".lua", .enabled = true});
+        cx.notify();
+    });
+    w.settle();
+    const Json object = first_object(w, "plot_axis");
+    ASSERT_TRUE(object.is_object());
+    const Json before = page_record(w);
+    ASSERT_GT(before.dump().size(), 524'288U);
+    const auto refused = w.run(*feature_of("plot_axis"), "configure",
+                               {{"target", object["id"]}, {"settings", {{"name", "Velocity"}}}});
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.result.error().code, application::ErrorCode::limit_exceeded);
+    EXPECT_EQ(refused.message(),
+              "Result exceeds the response limit; paginate or narrow the request.");
+    EXPECT_EQ(page_record(w), before);
+}
+
 // A stint and a lap table keep their settings in another shape than their saved form: the
 // assistant sees and changes them through the kind's own checks, which keep the widget's
 // channels and metrics; a change the checks refuse writes nothing.

@@ -5,6 +5,7 @@
 #include "desk_bridge_window.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/records/script_settings/script_choice_records.hpp"
+#include "kelvanor-desk-model/state/workspace_changes.hpp"
 #include "kelvanor-desk/bridge/page_changes.hpp"
 #include "kelvanor-desk/page/structural/page_commands.hpp"
 #include "kelvanor-desk/page/structural/page_edit.hpp"
@@ -122,6 +123,34 @@ TEST(PageCommands, LoadAddsASavedPageAndReplaceSwapsAConfigurationInPlace) {
     const auto named = w.run(w.feature, "load", {{"configuration", unnamed}, {"name", "Named"}});
     ASSERT_TRUE(named.ok()) << named.message();
     EXPECT_EQ(w.page_names().back(), "Named");
+}
+
+// A page replaced by the configuration it already has lands nowhere: the revision stays, the
+// page keeps its view, and nothing is saved; a change of its name still lands.
+TEST(PageCommands, AReplaceByThePageAsItStandsChangesNothing) {
+    PagesWindow w;
+    int recorded = 0;
+    w.app.set_global(WorkspaceChangeRecorder{[&](kui::App&) { ++recorded; }});
+    const Json before = w.record(0);
+    const auto view = w.page(0).id();
+    const auto revision = w.workspace()["revision"];
+    const auto same = w.run(w.feature, "replace", {{"target", w.id(0)}, {"configuration", before}});
+    ASSERT_TRUE(same.ok()) << same.message();
+    EXPECT_FALSE(same.result->changed);
+    EXPECT_EQ(same.result->revision, revision.get<std::uint64_t>());
+    EXPECT_EQ(w.workspace()["revision"], revision);
+    EXPECT_EQ(w.page(0).id(), view) << "the page was built again";
+    EXPECT_EQ(recorded, 0) << "the page was saved again";
+    EXPECT_EQ(w.record(0), before);
+
+    Json renamed = before;
+    renamed["name"] = "Renamed";
+    const auto changed =
+        w.run(w.feature, "replace", {{"target", w.id(0)}, {"configuration", renamed}});
+    ASSERT_TRUE(changed.ok()) << changed.message();
+    EXPECT_TRUE(changed.result->changed);
+    EXPECT_NE(w.workspace()["revision"], revision);
+    EXPECT_EQ(recorded, 1);
 }
 
 TEST(PageCommands, RefusesWhatTheChecksDoNotAdmit) {

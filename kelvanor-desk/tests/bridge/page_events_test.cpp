@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 #include "desk_bridge_window.hpp"
@@ -19,6 +20,7 @@ namespace {
 
 using application::Json;
 using testing::DeskBridgeWindow;
+namespace wd = application::records::workspace_document;
 
 Json filter(Json types, Json min_value = nullptr, Json max_value = nullptr) {
     return {{"types", std::move(types)},
@@ -344,6 +346,51 @@ TEST(PageEvents, AReplayedRecordIsRefusedWhenItsEventSettingsBreakThePagesRules)
         }
     }
     EXPECT_TRUE(w.replay(w.events, "configure_markers", shown.summary["inverse"]).ok());
+}
+
+// A page loaded past the event settings' bounds is told of those bounds before a new marker
+// filter is read: the size and the detector count come first.
+TEST(PageEvents, ThePagesEventBoundsAreToldBeforeAnInvalidMarkerFilter) {
+    EventsWindow w;
+    const wd::PageEventConfig original = w.page(0).read(w.app).events;
+    const auto loaded_with = [&w](auto change) {
+        w.app.update(w.page(0), [&](TelemetryPage& page, auto& cx) {
+            change(page.events);
+            cx.notify();
+        });
+        w.settle();
+    };
+    const struct {
+        const char* name;
+        std::function<void(wd::PageEventConfig&)> change;
+        std::string refusal;
+    } cases[] = {
+        {"events past 65,536 bytes",
+         [](wd::PageEventConfig& events) {
+             events.detectors[0].script_name = std::string(70'000, 'a') + ".lua";
+         },
+         "Result exceeds the response limit; paginate or narrow the request."},
+        {"17 detectors",
+         [](wd::PageEventConfig& events) {
+             while (events.detectors.size() < 17) {
+                 auto copy = events.detectors[0];
+                 copy.id = application::Uuid::random_v4();
+                 events.detectors.push_back(std::move(copy));
+             }
+         },
+         "Detector changes require a page with at most sixteen detectors."},
+    };
+    for (const auto& c : cases) {
+        loaded_with(c.change);
+        const Json loaded = w.record();
+        const auto refused =
+            w.run(w.events, "configure_markers",
+                  w.with_page({{"filters", Json::array({filter(Json::array(), 5, 1)})}}));
+        ASSERT_FALSE(refused.ok()) << c.name;
+        EXPECT_EQ(refused.message(), c.refusal) << c.name;
+        EXPECT_EQ(w.record(), loaded) << c.name;
+        loaded_with([&](wd::PageEventConfig& events) { events = original; });
+    }
 }
 
 // The page event changes are the application's records: the operations publish their schemas

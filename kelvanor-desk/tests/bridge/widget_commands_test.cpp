@@ -270,13 +270,17 @@ TEST(WidgetCommands, TheKeyboardGoesToThePageOnlyWhenACommitChangesItsExpandedWi
     EXPECT_TRUE(pages_focused()) << "the removed widget expanded again";
 }
 
-TEST(WidgetCommands, KindsTakesNoArgumentsAndRefusesAnyMember) {
+// The list of kinds does not read its arguments: whatever they are, it answers the same list.
+TEST(WidgetCommands, KindsIgnoresItsArguments) {
     const structural::WidgetCommandsFeature widgets;
-    EXPECT_TRUE(widgets.read_published("kinds", Json(), nullptr, Json::object()));
-    auto refused = widgets.read_published("kinds", Json(), nullptr, Json{{"bogus_member", 1}});
-    ASSERT_FALSE(refused.has_value());
-    EXPECT_EQ(refused.error().code, application::ErrorCode::invalid_arguments);
-    EXPECT_EQ(refused.error().message, "unknown field `bogus_member`, there are no fields");
+    const auto listed = widgets.read_published("kinds", Json(), nullptr, Json::object());
+    ASSERT_TRUE(listed.has_value());
+    for (const Json& arguments :
+         {Json{{"bogus_member", 1}}, Json::array({1, 2}), Json(7), Json("kinds"), Json()}) {
+        const auto answered = widgets.read_published("kinds", Json(), nullptr, arguments);
+        ASSERT_TRUE(answered.has_value()) << arguments.dump();
+        EXPECT_EQ(answered->dump(), listed->dump()) << arguments.dump();
+    }
 }
 
 }  // namespace

@@ -67,6 +67,9 @@ struct PageConstructionPlan {
     // The change lands in the live page, which keeps the views (and their state and caches) of
     // everything it does not touch: only the inserted widget is built.
     bool in_place = false;
+    // False for a replacement by the very page it replaces, showing the same item expanded:
+    // nothing is built and the commit lands nowhere.
+    bool changes = true;
 };
 
 class PageConstruction final : public UiPreparation {

@@ -166,11 +166,9 @@ std::expected<void, ApplicationError> edit_events(const MutationRequest& request
                 ApplicationError::invalid_arguments("Provide show_markers or filters."));
         if (markers->show_markers)
             events["show_markers"] = *markers->show_markers;
-        if (markers->filters) {
-            if (auto valid = validate_event_filter_alternatives(*markers->filters); !valid)
-                return valid;
+        // The filters are checked with the page's whole event settings, after their bounds.
+        if (markers->filters)
             events["marker_filter"] = widgets::EventFilters::write(*markers->filters);
-        }
         return {};
     }
     if (request.operation == "remove_detector") {
@@ -235,7 +233,9 @@ ChangeOutcome stage(const Json& workspace, const PageEventsEdit& edit,
                     std::optional<Uuid> affected = std::nullopt) {
     if (auto events = check_new_events(edit.after.model); !events)
         return std::unexpected(events.error());
-    if (auto current = check_versions(workspace, {edit.before}, {edit.after}); !current)
+    if (auto current = check_versions(workspace, {edit.before}, {edit.after},
+                                      BoundedPages::standing_and_changed);
+        !current)
         return std::unexpected(current.error());
     Json forward = page_events_edit_to_json(edit);
     Json inverse = page_events_edit_to_json(edit.inverse());

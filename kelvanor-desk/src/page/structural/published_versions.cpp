@@ -159,7 +159,8 @@ Json versions_to_json(const std::vector<Version>& versions) {
 
 std::expected<void, ApplicationError> check_versions(const Json& workspace,
                                                      const std::vector<Version>& before,
-                                                     const std::vector<Version>& after) {
+                                                     const std::vector<Version>& after,
+                                                     BoundedPages bounded) {
     if (before.empty() || before.size() != after.size() || before.size() > max_staged_pages)
         return page_configuration_changed();
     for (std::size_t i = 0; i < before.size(); ++i) {
@@ -183,8 +184,16 @@ std::expected<void, ApplicationError> check_versions(const Json& workspace,
         auto record = decode_persisted_telemetry_page(after[i].model);
         if (!record || record->rows.size() > max_page_rows)
             return page_configuration_changed();
-        // Only the page the change leaves is bounded: a page loaded past a row's capacity can
-        // still be brought back within it.
+        // Bounded as it stands, a page loaded past a row's capacity takes no change whose undo
+        // would leave it so again; bounded only as the change leaves it, it can still be brought
+        // back within.
+        if (bounded == BoundedPages::standing_and_changed) {
+            auto standing = decode_persisted_telemetry_page(current->model);
+            if (!standing)
+                return page_configuration_changed();
+            if (auto fits = check_page_capacity(*standing); !fits)
+                return fits;
+        }
         if (auto fits = check_page_capacity(*record); !fits)
             return fits;
         for (const Version* version : {&before[i], &after[i]})

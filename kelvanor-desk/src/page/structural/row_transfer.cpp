@@ -53,7 +53,9 @@ std::optional<std::size_t> find_row_position(const Json& rows, const Uuid& row) 
 ChangeOutcome stage(const Json& workspace, const RowTransfer& transfer) {
     if (transfer.before.size() != 2)
         return page_configuration_changed();
-    if (auto current = check_versions(workspace, transfer.before, transfer.after); !current)
+    if (auto current = check_versions(workspace, transfer.before, transfer.after,
+                                      BoundedPages::standing_and_changed);
+        !current)
         return std::unexpected(current.error());
     Json forward = row_transfer_to_json(transfer);
     Json inverse = row_transfer_to_json(transfer.inverse());

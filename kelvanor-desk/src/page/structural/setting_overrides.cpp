@@ -78,7 +78,9 @@ std::expected<ScriptSettings, ApplicationError> page_overrides(const Json& model
 ChangeOutcome stage(const Json& workspace, const SettingOverridesEdit& edit) {
     if (auto overrides = page_overrides(edit.after.model); !overrides)
         return std::unexpected(overrides.error());
-    if (auto current = check_versions(workspace, {edit.before}, {edit.after}); !current)
+    if (auto current = check_versions(workspace, {edit.before}, {edit.after},
+                                      BoundedPages::standing_and_changed);
+        !current)
         return std::unexpected(current.error());
     Json forward = setting_overrides_edit_to_json(edit);
     Json inverse = setting_overrides_edit_to_json(edit.inverse());

@@ -258,13 +258,10 @@ application::FeatureDescriptor WidgetCommandsFeature::descriptor() const {
     return feature;
 }
 
+// The list of kinds reads no argument, so none can make it fail.
 application::Outcome WidgetCommandsFeature::read_published(std::string_view, const Json&,
                                                            const application::SnapshotRef&,
-                                                           Json arguments) const {
-    if (auto none = application::decode_operation_arguments<application::Record<Kinds>>(
-            std::move(arguments));
-        !none)
-        return std::unexpected(std::move(none.error()));
+                                                           Json) const {
     return widget_kinds_answer(widget_kinds());
 }
 

@@ -75,8 +75,6 @@ bool names_library_script(const rc::CreateWidget& call) {
 
 std::expected<Json, ApplicationError> build_widget(const rc::CreateWidget& call,
                                                    const LibraryScripts& library) {
-    // Without a published library a script channel is refused by its own resolution, and a
-    // script named in the settings by the kind's settings check.
     WidgetChannels channels;
     for (const ChannelChoice& choice : call.channels) {
         auto trace = resolve_trace(choice, library);
@@ -208,6 +206,9 @@ std::expected<WidgetChange, ApplicationError> prepare_widget_creation(
     auto at = place(after.model["rows"], *call);
     if (!at)
         return std::unexpected(at.error());
+    // A script named anywhere needs the published library before any channel is resolved.
+    if (names_library_script(*call) && !library)
+        return page_configuration_unpublished();
     auto widget = build_widget(*call, library);
     if (!widget)
         return std::unexpected(widget.error());

@@ -126,7 +126,9 @@ const Json* widget_at(const std::vector<Version>& versions, const WidgetPosition
 }
 
 ChangeOutcome stage(const Json& workspace, const WidgetMove& move) {
-    if (auto current = check_versions(workspace, move.before, move.after); !current)
+    if (auto current =
+            check_versions(workspace, move.before, move.after, BoundedPages::standing_and_changed);
+        !current)
         return std::unexpected(current.error());
     // The widget must stand at its recorded place before, and arrive at its place after.
     const Json* before = widget_at(move.before, move.from);
@@ -262,20 +264,21 @@ ChangeOutcome move_widget(const Json& workspace, MutationRequest request) {
     auto source = read_published_version(workspace, *source_page);
     if (!source)
         return std::unexpected(source.error());
-    // A plot, an axis, a trace or a row of the page is listed too, but cannot move here.
-    auto from = find_widget(source->model, *source_page, arguments->target);
-    if (!from)
-        return std::unexpected(ApplicationError::invalid_arguments("The target must be a widget."));
-    if (arguments->row == from->row)
-        return std::unexpected(
-            ApplicationError::invalid_arguments("Use layout.reorder_widgets within the same row."));
-    WidgetMove move{.target = arguments->target, .from = *from, .before = {*source}};
+    WidgetMove move{.target = arguments->target, .before = {std::move(*source)}};
     if (arguments->page != *source_page) {
         auto destination = read_published_version(workspace, arguments->page);
         if (!destination)
             return std::unexpected(destination.error());
         move.before.push_back(std::move(*destination));
     }
+    // A plot, an axis, a trace or a row of the page is listed too, but cannot move here.
+    auto from = find_widget(move.before[0].model, *source_page, arguments->target);
+    if (!from)
+        return std::unexpected(ApplicationError::invalid_arguments("The target must be a widget."));
+    if (arguments->row == from->row)
+        return std::unexpected(
+            ApplicationError::invalid_arguments("Use layout.reorder_widgets within the same row."));
+    move.from = *from;
     move.after = move.before;
     auto widget = take_widget(move.after[0].model, move.from);
     if (!widget)

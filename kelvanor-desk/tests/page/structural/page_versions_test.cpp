@@ -27,6 +27,34 @@ Version published_version(const kui::Entity<TelemetryPage>& entity, kui::App& ap
     return version.value_or(Version{});
 }
 
+// A page loaded with a plot past its capacity: bounded as it stands, no change of it is taken,
+// not even one that brings it within; bounded as the change leaves it, that change is.
+TEST(PageVersions, APageIsBoundedAsItStandsWhereAskedAndAsTheChangeLeavesIt) {
+    testing::PageWindow w(testing::page_record(3));
+    Json workspace = published_workspace(w.page, w.app);
+    const Version within = published_version(w.page, w.app);
+    Json crowded = within.model;
+    Json& axes = crowded["rows"][0]["row"]["axes"];
+    ASSERT_EQ(axes.size(), 1U);
+    while (axes.size() < 5)
+        axes.push_back(axes[0]);
+    workspace["pages"][0]["configuration"] = crowded;
+    const Version standing{.model = crowded, .view = within.view};
+
+    EXPECT_TRUE(check_versions(workspace, {standing}, {within}, BoundedPages::changed));
+    const auto refused =
+        check_versions(workspace, {standing}, {within}, BoundedPages::standing_and_changed);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().code, application::ErrorCode::limit_exceeded);
+    EXPECT_EQ(refused.error().message,
+              "This plot exceeds the staged recovery limit of 4 axes and 8 traces.");
+    // The page a change leaves is bounded either way.
+    for (const auto bounded : {BoundedPages::changed, BoundedPages::standing_and_changed}) {
+        Json published = published_workspace(w.page, w.app);
+        EXPECT_FALSE(check_versions(published, {within}, {standing}, bounded));
+    }
+}
+
 TEST(PageVersions, AnEditedPageHasItsViewRebuilt) {
     testing::PageWindow w(testing::page_record(3));
     const auto before = published_version(w.page, w.app);

@@ -47,12 +47,17 @@ std::expected<Version, ApplicationError> read_published_version(const Json& work
 
 Json versions_to_json(const std::vector<Version>& versions);
 
+// Which pages a change is held to a widget row's and a plot's capacity on: only the pages it
+// leaves, or first each page as it stands and then the page it leaves.
+enum class BoundedPages { changed, standing_and_changed };
+
 // Every page of `before` is still published with that saved record; every `after` page is a
 // readable record within a page's row and layout-object limits, with a view that reads as a
 // published page.
 std::expected<void, ApplicationError> check_versions(const Json& workspace,
                                                      const std::vector<Version>& before,
-                                                     const std::vector<Version>& after);
+                                                     const std::vector<Version>& after,
+                                                     BoundedPages bounded = BoundedPages::changed);
 
 // The arguments' "expected_revision" ("expected_revision is required." without one), which it and
 // the admitted revision must both equal the published revision.
