@@ -53,8 +53,9 @@ void install_selection(kui::App& app) {
 std::vector<testing::FixtureOuting> select_laps_of_sources(kui::App& app) {
     std::vector<testing::FixtureOuting> outings;
     for (std::size_t source = 0; source < source_count; ++source) {
-        const auto& outing = outings.emplace_back(testing::make_outing(
-            app, "Outing " + std::to_string(source), std::vector<std::size_t>(laps_per_source, 60)));
+        const auto& outing = outings.emplace_back(
+            testing::make_outing(app, "Outing " + std::to_string(source),
+                                 std::vector<std::size_t>(laps_per_source, 60)));
         app.update(outing.outing, [](LoadedOuting& loaded, auto&) {
             loaded.source = application::Uuid::random_v4();
         });
@@ -79,7 +80,8 @@ void WriteSelectionOf16Laps(benchmark::State& state) {
         state.SkipWithError("the laps have no identity to work out");
     for (auto _ : state)
         benchmark::DoNotOptimize(write_selection_snapshot(snapshot));
-    state.counters["track_json_bytes"] = static_cast<double>(telemetry::track_to_json(*track).size());
+    state.counters["track_json_bytes"] =
+        static_cast<double>(telemetry::track_to_json(*track).size());
 }
 
 }  // namespace
