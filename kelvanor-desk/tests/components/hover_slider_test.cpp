@@ -75,6 +75,10 @@ struct SliderWindow {
         test_app.simulate_mouse_move(handle, at);
         settle();
     }
+    const kui::ShadowPrimitive* panel() {
+        const auto shadows = test_app.window(handle).scene().all<kui::ShadowPrimitive>();
+        return shadows.size() == 1 ? shadows.front() : nullptr;
+    }
     std::vector<kui::Bounds> slider_nodes() {
         std::vector<kui::Bounds> found;
         for (const auto& node : test_app.window(handle).access_nodes())
@@ -128,6 +132,35 @@ TEST(HoverSlider, TheSliderInThePanelTakesPressesAndKeepsItsValueWhileHidden) {
     EXPECT_EQ(w.app.read(w.sliders[0]).value().end, value);
     w.move(first_trigger);
     EXPECT_EQ(w.slider_nodes().size(), 1u);
+}
+
+// The layer's paddings, the panel's corners, border and padding are design pixels: at a larger
+// text size the panel stands higher above the trigger and the hover area reaches further up.
+TEST(HoverSlider, ThePanelsSizesFollowTheTextSize) {
+    for (const float rem : {14.0F, 18.0F}) {
+        SCOPED_TRACE(rem);
+        SliderWindow w({std::string("volume-slider")});
+        (void)w.app.update_window(
+            w.handle, [&](kui::Window& window, kui::App&) { window.set_rem_size(rem); });
+        w.move(first_trigger);
+        const float design_px = rem / 14;
+        const kui::ShadowPrimitive* panel = w.panel();
+        ASSERT_NE(panel, nullptr);
+        const kui::Bounds surface = panel->bounds;
+        EXPECT_NEAR(surface.bottom(), 250 + trigger_px - 32 * design_px, 0.5F) << "the overlap";
+        EXPECT_NEAR(panel->radii.top_left, 8 * design_px, 0.01F);
+        // The thumb of 0 is centred on the slider's bottom, above the border and the padding.
+        ASSERT_EQ(w.slider_nodes().size(), 1u);
+        const kui::Bounds thumb = w.slider_nodes()[0];
+        EXPECT_NEAR(surface.bottom() - thumb.center().y, (1 + 12) * design_px, 0.5F);
+        EXPECT_NEAR(surface.size.height, (1 + 12 + 120 + 12 + 1) * design_px, 0.5F);
+        // The hover area holds the gap of 8 above the panel and nothing above it.
+        w.move({first_trigger.x, thumb.center().y});
+        w.move({first_trigger.x, surface.top() - 7 * design_px});
+        EXPECT_TRUE(*w.visible[0]);
+        w.move({first_trigger.x, surface.top() - 9 * design_px});
+        EXPECT_FALSE(*w.visible[0]);
+    }
 }
 
 TEST(HoverSlider, SlidersWithoutAnIdShareTheirHoverAndOwnIdsKeepThemApart) {

@@ -14,6 +14,14 @@ namespace design = orsolt::ui::design;
 // The panel's lower part lies over the trigger, so the pointer never leaves both on its way up.
 constexpr float overlap_px = 32;
 constexpr float gap_above_px = 8;
+constexpr float panel_radius_px = 8;
+constexpr float panel_padding_y_px = 12;
+constexpr float panel_padding_x_px = 4;
+
+// Sizes are design pixels, so the control grows with the text size setting.
+kui::AbsoluteLength design_px(float px) {
+    return kui::rems(px / design::design_px_per_rem);
+}
 
 struct HoverFlag {
     bool hovered = false;
@@ -40,13 +48,12 @@ kui::AnyElement overlay(const kui::Entity<kit::SliderState>& slider,
                         kui::App& app) {
     auto panel = kui::div();
     panel.bg(design::design_color("app"))
-        .border_1()
+        .border(design_px(1))
         .border_color(design::design_color("border"))
-        .rounded(kui::px(8))
+        .rounded(design_px(panel_radius_px))
         .shadow(design::design_floating_shadow(window.rem_size()))
-        .pt(kui::px(12))
-        .pb(kui::px(12))
-        .px(kui::px(4))
+        .py(design_px(panel_padding_y_px))
+        .px(design_px(panel_padding_x_px))
         .flex()
         .flex_col()
         .items_center()
@@ -72,8 +79,8 @@ kui::AnyElement overlay(const kui::Entity<kit::SliderState>& slider,
         .left(kui::px(0))
         .right(kui::px(0))
         .bottom(kui::px(0))
-        .pt(kui::px(gap_above_px))
-        .pb(kui::px(overlap_px))
+        .pt(design_px(gap_above_px))
+        .pb(design_px(overlap_px))
         .child(std::move(panel))
         .child(std::move(hover_area));
     return kui::into_any(std::move(layer));

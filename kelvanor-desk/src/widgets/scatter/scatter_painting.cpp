@@ -292,7 +292,7 @@ ShapedName shape_name(const std::string& text, design::TypeRole role, float rem,
 // The Y names (a legend with markers once there are two Y axes) and the X name, each only when
 // its axis shows its values (with several Y axes the names always show, as a caption when no
 // axis shows values).
-// Returns the rectangles the names took, which the value labels keep clear of.
+// Returns the rectangles the names took, the X name's first, which the value labels keep clear of.
 std::vector<kui::Bounds> paint_axis_names(kui::Window& window, kui::App& app,
                                           const ScatterFrame& frame, kui::Bounds area, float rem) {
     const std::size_t n = frame.y_axes.size();
@@ -328,9 +328,10 @@ std::vector<kui::Bounds> paint_axis_names(kui::Window& window, kui::App& app,
                               support);
         window.paint_shaped_line(y_names[i].line, {box.left() + slot, box.top()}, y_line);
     }
-    std::vector<kui::Bounds> taken = placed.y;
+    std::vector<kui::Bounds> taken;
     if (placed.x)
         taken.push_back(*placed.x);
+    taken.insert(taken.end(), placed.y.begin(), placed.y.end());
     return taken;
 }
 

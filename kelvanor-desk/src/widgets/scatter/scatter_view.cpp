@@ -325,11 +325,12 @@ std::optional<telemetry::ConcreteUnit> ScatterView::slot_unit(std::size_t slot) 
         trace = &y_axes_[slot - 1].trace;
     if (!trace || !*trace)
         return std::nullopt;
-    const auto quantity = (*trace)->source_quantity();
-    if (!quantity)
-        return std::nullopt;
-    return traces::resolve_display_unit(*quantity, (*trace)->display_unit_override(),
-                                        (*trace)->unit_system());
+    // Only the selected laps give the unit, the reference lap first: the background laps of a
+    // scatter of every lap give none, so with nothing selected the axis has no unit.
+    for (const traces::TraceLap& lap : environment_->selected_laps())
+        if (auto unit = (*trace)->lap_display_unit(lap))
+            return unit;
+    return std::nullopt;
 }
 
 void ScatterView::set_saved(const SavedScatterWidget& saved) {

@@ -181,7 +181,8 @@ class ScatterView {
     // The quantity slot `slot`'s channel measures in the drawn laps (0 the X channel, n the n-th
     // Y axis); none without a trace or a drawn lap that has the channel.
     std::optional<telemetry::CanonicalUnit> slot_quantity(std::size_t slot) const;
-    // The unit slot `slot`'s values are shown in; none while no drawn lap has its channel.
+    // The unit slot `slot`'s values are shown in: that of the first selected lap, the reference
+    // lap first, that has its channel; none while no selected lap has it.
     std::optional<telemetry::ConcreteUnit> slot_unit(std::size_t slot) const;
     const std::optional<ScatterHover>& hover() const { return hover_; }
     // The readout's rows of the hovered point: the X channel's value, then the Y axis's.
