@@ -91,6 +91,22 @@ void keep_or_build(std::optional<traces::ChannelTrace>& held,
     held = trace_of(channel, app, env);
 }
 
+// The trace of `held` that draws `channel` alike, taken out of it: the one at `at` first, so
+// that of two axes on the same channel each keeps its own; none when no trace draws it.
+std::optional<traces::ChannelTrace> take_alike(
+    std::vector<std::optional<traces::ChannelTrace>>& held, std::size_t at,
+    const PersistedTelemetryPlotChannel& channel) {
+    const auto alike = [&](const std::optional<traces::ChannelTrace>& trace) {
+        return trace && draws_alike(*trace, channel);
+    };
+    auto found = at < held.size() && alike(held[at])
+                     ? held.begin() + static_cast<std::ptrdiff_t>(at)
+                     : std::ranges::find_if(held, alike);
+    if (found == held.end())
+        return std::nullopt;
+    return std::exchange(*found, std::nullopt);
+}
+
 ScatterRangeSettings range_settings(const application::records::plot::AxisSettings& axis,
                                     bool may_be_logarithmic) {
     return {.manual_min = axis.min,
@@ -437,12 +453,15 @@ void ScatterView::rebuild_traces(kui::App& app) {
         axis.forget_points(app);
     if (hover_index_)
         drop_in_background(std::exchange(hover_index_, std::nullopt), app);
-    // The axes keep their traces in order, each while it still draws its axis's channel, so an
-    // axis left as it was keeps the laps it has loaded; the others get new traces.
+    // Each axis takes the trace that already draws its channel, wherever it stood, so an axis
+    // left as it was, or moved up past a removed one, keeps the laps it has loaded; the others
+    // get new traces, and the traces no axis takes go.
+    std::vector<std::optional<traces::ChannelTrace>> held;
+    for (YAxis& axis : y_axes_)
+        held.push_back(std::move(axis.trace));
     std::vector<YAxis> rows(channels.size());
     for (std::size_t i = 0; i < channels.size(); ++i) {
-        if (i < y_axes_.size())
-            rows[i].trace = std::move(y_axes_[i].trace);
+        rows[i].trace = take_alike(held, i, channels[i]);
         keep_or_build(rows[i].trace, &channels[i], app, *environment_);
     }
     y_axes_ = std::move(rows);

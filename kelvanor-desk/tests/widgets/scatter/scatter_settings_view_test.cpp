@@ -10,6 +10,7 @@
 #include "kelvanor-desk/page/widget_settings_opening.hpp"
 #include "kelvanor-desk/widgets/scatter/scatter_settings_view.hpp"
 #include "kelvanor-desk/widgets/scatter/scatter_view.hpp"
+#include "support/scatter_view_probe.hpp"
 #include "ui-framework/scene.hpp"
 #include "ui-framework/window.hpp"
 #include "widgets/widget_row_fixture.hpp"
@@ -187,6 +188,85 @@ TEST_F(ScatterSettingsInATallWindow, ALimitTypedOnAYAxisTabSurvivesShowingAnothe
     drawn("");
     ASSERT_TRUE(min_field());
     EXPECT_EQ(field_text(*min_field()), typed);
+}
+
+// The page's scatter with three Y axes: its longitudinal G, then the brake, then the throttle.
+struct ScatterWithThreeYAxes : ScatterSettingsInATallWindow {
+    static constexpr telemetry::scripting::MandatoryChannel later[] = {
+        telemetry::scripting::MandatoryChannel::Brake,
+        telemetry::scripting::MandatoryChannel::Throttle};
+    PersistedTelemetryPage page_record() override {
+        PersistedTelemetryPage record = basic_telemetry_page_record();
+        for (auto& row : record.rows)
+            if (auto* widgets = std::get_if<saved_docs::PersistedTelemetryWidgetRow>(&row.value))
+                for (auto& widget : widgets->widgets)
+                    if (auto* scatter = std::get_if<SavedScatterWidget>(&widget.value)) {
+                        auto axes =
+                            application::records::widgets::upgrade_saved_scatter(*scatter).y_axes;
+                        for (const auto channel : later) {
+                            axes.push_back(axes.front());
+                            axes.back().channel.channel = channel;
+                        }
+                        scatter->y_channel.reset();
+                        scatter->y_axes = axes;
+                    }
+        return record;
+    }
+};
+
+// "Remove axis" on the first of three Y axes: the two after it move up with their traces and
+// the laps those loaded, so their points need no new computation.
+TEST_F(ScatterWithThreeYAxes, RemovingAYAxisMovesTheLaterAxesUpWithTheirTraces) {
+    const auto widget = scatter_widget(page->read(app), app);
+    ASSERT_TRUE(widget);
+    const auto scatter = testing::widget_views<ScatterView>(page->read(app), app).front();
+    const auto y_traces = [&] { return ScatterViewProbe::y_traces(scatter.read(app)); };
+    ASSERT_EQ(y_traces().size(), 3U);
+    const traces::TraceLap lap = y_traces()[0]->drawn_laps().at(0);
+    const auto later_loaded = [&] {
+        return y_traces()[1]->lap_cache(lap) && y_traces()[2]->lap_cache(lap);
+    };
+    for (int i = 0; i < 200 && !later_loaded(); ++i)
+        drawn("");
+    std::vector<traces::LapCacheHandle> loaded;
+    for (const traces::ChannelTrace* trace : {y_traces()[1], y_traces()[2]}) {
+        loaded.push_back(trace->lap_cache(lap));
+        ASSERT_TRUE(loaded.back()) << "the later axes have loaded the lap";
+    }
+
+    open_widget_settings(widget->downgrade(), test_app.window(handle), app);
+    drawn("");
+    kui::Window& window = test_app.window(handle);
+    const auto first_tab = access_nodes_of(window, kui::AccessRole::tab, "Y axis 1");
+    ASSERT_EQ(first_tab.size(), 1U);
+    std::optional<kui::Bounds> remove;
+    for (const kui::SvgPrimitive* icon : window.scene().all<kui::SvgPrimitive>())
+        if (icon->path.view() == "icons/figma-close.svg" &&
+            icon->bounds.left() > first_tab[0].left() &&
+            icon->bounds.right() <= first_tab[0].right())
+            remove = icon->bounds;
+    ASSERT_TRUE(remove) << "the first axis's tab offers to remove it";
+    click_centre(test_app, handle, *remove);
+    drawn("");
+    ASSERT_EQ(access_nodes_of(window, kui::AccessRole::tab).size(), 2U);
+    std::optional<kui::Point> done;
+    for (const kui::TextPrimitive* text : window.scene().all<kui::TextPrimitive>())
+        if (text->line.text() == "Done")
+            done = kui::Point{text->origin.x + 2, text->origin.y + text->line_height / 2};
+    ASSERT_TRUE(done);
+    test_app.simulate_mouse_down(handle, *done);
+    test_app.simulate_mouse_up(handle, *done);
+    drawn("");
+
+    const auto after = y_traces();
+    ASSERT_EQ(after.size(), 2U);
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        ASSERT_TRUE(after[i]);
+        EXPECT_EQ(after[i]->channel(),
+                  std::optional<telemetry::scripting::Channel>(ScatterWithThreeYAxes::later[i]));
+        EXPECT_EQ(after[i]->lap_cache(lap).get(), loaded[i].get())
+            << "axis " << i << " kept its trace and the lap it loaded";
+    }
 }
 
 TEST_F(ScatterSettingsOnRealLaps, EachAxisWritesItsLimitsInTheUnitItsValuesAreShownIn) {
