@@ -1,6 +1,6 @@
 #pragma once
-// The bar across the top of a widget and of the video panel: the kit's header row, 48 px high
-// with 8 px padding on every side; the caller adds the drag tile, title and actions.
+// A widget's header bar, also the video panel's: the kit's header row, 48 px high with 8 px
+// padding on every side and the actions' gap; the caller adds the title and the actions.
 
 #include "ui-framework/div.hpp"
 
