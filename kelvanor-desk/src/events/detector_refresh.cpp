@@ -27,16 +27,17 @@ std::optional<ts::ScriptedMathChannel> record_by_name(const std::string& name,
     return script_record_from_library_entry(**named);
 }
 
+// The record of the first entry with the same source that is a usable event script: an entry of
+// another kind sharing the text does not hide the event script's new name further on.
 std::optional<ts::ScriptedMathChannel> record_by_source(const ts::ScriptedMathChannel& embedded,
                                                         const LibraryEntries& library) {
-    // The first entry with the same source answers alone: when its record cannot be built, the
-    // detector stays as it is rather than taking a later entry's.
-    const auto same = std::find_if(library.begin(), library.end(), [&](const auto& entry) {
-        return entry && *entry->source == *embedded.source;
-    });
-    if (same == library.end())
-        return std::nullopt;
-    return script_record_from_library_entry(**same);
+    for (const auto& entry : library) {
+        if (!entry || *entry->source != *embedded.source)
+            continue;
+        if (auto record = script_record_from_library_entry(*entry))
+            return record;
+    }
+    return std::nullopt;
 }
 
 bool named_in(const std::string& name, const LibraryEntries& library) {

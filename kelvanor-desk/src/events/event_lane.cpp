@@ -36,9 +36,15 @@ constexpr float marker_height_px = 8;
 constexpr float triangle_width_px = 8;
 constexpr float triangle_height_px = 6;
 constexpr float lane_padding_px = 4;
-// 380 and 8 px at the root size of 14 px, so they follow the font size setting.
+// Lengths in design pixels at the root size of 14 px, so they follow the font size setting: the
+// tooltip's width, then the details inside it (their own width, height limit, padding and gap)
+// and the gap of the count line above them.
 constexpr float tooltip_width_rems = 380.F / 14;
-constexpr float tooltip_gap_rems = 8.F / 14;
+constexpr float details_width_rems = 340.F / 14;
+constexpr float details_max_height_rems = 420.F / 14;
+constexpr float details_padding_rems = 10.F / 14;
+constexpr float details_gap_rems = 10.F / 14;
+constexpr float count_line_gap_rems = 8.F / 14;
 
 // Lap-relative time of an axis value of the lap (its shift taken off first).
 std::optional<double> lap_time_at(const telemetry::LapView& lap, CursorAxis axis, double value) {
@@ -100,12 +106,18 @@ kui::AnyElement marker_tooltip_content(const std::vector<EventRow>& cluster, kui
                                        kui::App& app) {
     const auto& colors = orsolt::ui::Theme::global(app).colors.values;
     auto content = kui::div();
-    content.id("event-details").flex().flex_col().gap(kui::rems(tooltip_gap_rems));
+    content.id("event-details")
+        .flex()
+        .flex_col()
+        .w(kui::rems(details_width_rems))
+        .max_h(kui::rems(details_max_height_rems))
+        .p(kui::rems(details_padding_rems))
+        .gap(kui::rems(details_gap_rems));
     if (cluster.size() > 1) {
         auto line = kui::div();
         line.flex()
             .flex_row()
-            .justify_between()
+            .gap(kui::rems(count_line_gap_rems))
             .text_color(colors[orsolt::ui::theme_entry::foreground])
             .child(kui::text(kui::SharedString(fmt::format("{} events", cluster.size()))))
             .child(kui::div()

@@ -187,8 +187,10 @@ std::vector<ScopeInterval> compute_scope_intervals(widgets::EventScope scope, co
     std::optional<AxisRange> visible;
     CursorAxis axis = CursorAxis::time;
     if (scope == widgets::EventScope::VisibleRange && cursor != nullptr) {
+        // Without an explicit range the plots show the cursor's whole extent, and a lap shifted
+        // along the axis is cut at its end just as they cut it.
         const CursorState& state = cursor->entity.read(app);
-        visible = state.visible;
+        visible = state.visible ? state.visible : cursor_extent(state, app);
         axis = state.axis;
     }
     for (const SelectedLapEntry& entry : selection->entity.read(app).entries) {

@@ -12,10 +12,6 @@ namespace {
 constexpr const char* prefix = "add-value";
 using DialogRef = kui::WeakEntity<AddValueDialogState>;
 
-std::string aggregation_label(const AggregationValue& aggregation) {
-    return aggregation.name();
-}
-
 }  // namespace
 
 kui::Entity<AddValueDialogState> AddValueDialogState::make(kui::Window& window, kui::App& app) {
@@ -59,7 +55,7 @@ void AddValueDialogState::replace_aggregation(AggregationValue changed,
 std::string AddValueDialogState::default_name(const kui::App& app) const {
     if (!channel)
         return {};
-    return default_value_title(channel_label(*channel, app), aggregation_label(aggregation));
+    return default_value_title(channel_label(*channel, app), aggregation);
 }
 
 bool AddValueDialogState::is_ready() const {
@@ -132,7 +128,7 @@ kui::AnyElement AddValueDialogState::render(kui::Window& window,
         form.child(arguments_section("Channel Arguments", std::move(*channel_args), app));
     if (aggregation_args)
         form.child(arguments_section("Aggregation Arguments", std::move(*aggregation_args), app,
-                                     aggregation_label(aggregation)));
+                                     aggregation.name()));
     return kui::into_any(std::move(form));
 }
 

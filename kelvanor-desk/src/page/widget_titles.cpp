@@ -4,13 +4,6 @@
 
 namespace kelvanor::desk {
 
-namespace {
-
-// The built-in aggregation a value widget's default title leaves unnamed.
-constexpr std::string_view current_aggregation_name = "Current";
-
-}  // namespace
-
 std::optional<std::uint64_t> valid_bucket_count(std::string_view text) {
     if (!text.empty() && text.front() == '+')
         text.remove_prefix(1);
@@ -26,10 +19,13 @@ std::optional<std::uint64_t> valid_bucket_count(std::string_view text) {
     return value;
 }
 
-std::string default_value_title(std::string_view channel, std::string_view aggregation) {
-    if (aggregation == current_aggregation_name)
+std::string default_value_title(std::string_view channel,
+                                const telemetry::scripting::AggregationChoice& aggregation) {
+    // Told by kind: a library script may carry the display name "Current" too.
+    const auto* built_in = std::get_if<telemetry::Aggregation>(&aggregation.value);
+    if (built_in && *built_in == telemetry::Aggregation::Current)
         return std::string(channel);
-    return std::string(channel) + " (" + std::string(aggregation) + ")";
+    return std::string(channel) + " (" + aggregation.name() + ")";
 }
 
 std::string default_scatter_title(std::string_view horizontal, std::string_view vertical) {

@@ -8,6 +8,7 @@
 #include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk-model/state/playback_controls.hpp"
 #include "kelvanor-desk-model/state/video_panel_state.hpp"
+#include "kelvanor-desk/components/widget_header_bar.hpp"
 #include "kelvanor-desk/page/view_bounds.hpp"
 #include "kelvanor-desk/video/video_overlay_bar.hpp"
 #include "kelvanor-desk/video/video_popout.hpp"
@@ -1028,12 +1029,8 @@ kui::AnyElement VideoPanel::render(kui::Window& window, kui::Context<VideoPanel>
         title.flex_grow()
             .ml(kui::rems(title_lead_rems))
             .child(kui::text(kui::SharedString(video_panel_title)));
-        auto header = kui::div();
+        auto header = widget_header_bar();
         header.id("video-panel-header")
-            .flex()
-            .flex_row()
-            .items_center()
-            .px(kui::px(8))
             .child(std::move(title))
             .child(orsolt::ui::Button("popout")
                        .icon(IconName::path(IconName::external_link))

@@ -2,11 +2,9 @@
 
 #include <memory>
 
-#include "kelvanor-desk/components/aggregation_select/aggregation_choices.hpp"
 #include "kelvanor-desk/components/settings_form/field_rows.hpp"
 #include "kelvanor-desk/page/add_table_aggregation_args.hpp"
 #include "kelvanor-desk/widgets/table_script_cells.hpp"
-#include "ui-framework/text_element.hpp"
 #include "ui-framework/window.hpp"
 
 namespace kelvanor::desk {
@@ -30,8 +28,6 @@ std::optional<kui::Div> aggregation_argument_block(const ss::SavedAggregation& a
     // The fields beside a label naming the script whose arguments they are.
     auto fields = kui::div();
     fields.flex().flex_col().gap(kui::px(6)).flex_1().min_w(kui::px(0));
-    if (!aggregation_library_script(value, app))
-        fields.child(kui::text(kui::SharedString(aggregation_script_missing_text)));
     fields.child(aggregation_script_arguments(script, channel, id, std::move(change), window, app));
     auto row = kui::div();
     row.flex()

@@ -83,7 +83,7 @@ TEST(DetectorRefresh, ANamedDetectorTakesTheLibrarysRecordKeepingItsOwnFields) {
     EXPECT_EQ(refreshed->marker_filter[0].types, std::vector<std::string>{"Lockup"});
 }
 
-TEST(DetectorRefresh, ARenamedFileIsFoundByItsSourceInTheFirstEntryHoldingIt) {
+TEST(DetectorRefresh, ARenamedFileIsFoundByItsSourceInTheFirstEventScriptHoldingIt) {
     struct Case {
         const char* what;
         std::string name;
@@ -96,8 +96,8 @@ TEST(DetectorRefresh, ARenamedFileIsFoundByItsSourceInTheFirstEntryHoldingIt) {
     const std::vector<Case> cases = {
         {"a lost name takes the first script of the same source", "old lift.luau", events_only,
          "lift.luau"},
-        {"a first script of the same source that is no event script answers none", "old lift.luau",
-         library, std::nullopt},
+        {"scripts of the same source that are no event scripts are passed over", "old lift.luau",
+         library, "lift.luau"},
         {"a name of a math script is not looked for by source", "math.luau", library, std::nullopt},
         {"a name without a declaration is not looked for by source", "undeclared.luau", library,
          std::nullopt},

@@ -14,6 +14,7 @@
 #include "orsolt-ui/theme/theme.hpp"
 #include "orsolt-ui/theme/theme_entries.hpp"
 #include "support/lap_fixture.hpp"
+#include "support/screenshot.hpp"
 #include "support/test_app.hpp"
 #include "telemetry-lib/laps/lap_detector.hpp"
 #include "ui-framework/div.hpp"
@@ -189,6 +190,24 @@ TEST(EventLane, AMarkersTooltipIsTheKitsTooltipThreeHundredEightyFourteenthsOfAR
             texts.emplace_back(text->line.text());
         for (const char* shown : {"2 events", "Click to choose", "lap.flag"})
             EXPECT_NE(std::ranges::find(texts, shown), texts.end()) << shown;
+        // The count line is a row whose hint follows the count at its gap of 8, and the details
+        // follow that line at the column's gap of 10.
+        const auto text_of = [&](std::string_view wanted) -> const kui::TextPrimitive* {
+            for (const kui::TextPrimitive* text : scene.all<kui::TextPrimitive>())
+                if (text->line.text() == wanted)
+                    return text;
+            return nullptr;
+        };
+        const kui::TextPrimitive* count = text_of("2 events");
+        const kui::TextPrimitive* hint = text_of("Click to choose");
+        const kui::TextPrimitive* details = text_of("lap.flag");
+        ASSERT_TRUE(count && hint && details);
+        const float rem = font_size / 14;
+        EXPECT_NEAR(hint->origin.x - (count->origin.x + count->line.width()), 8 * rem, 0.5);
+        EXPECT_NEAR(details->origin.y - (count->origin.y + count->line_height), 10 * rem, 0.5);
+        EXPECT_TRUE(::kelvanor::desk::testing::save_screenshot(
+            test_app.window(handle), app,
+            "event_marker_tooltip_" + std::to_string(static_cast<int>(font_size)) + ".png"));
     }
 }
 

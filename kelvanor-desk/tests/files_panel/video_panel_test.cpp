@@ -727,6 +727,20 @@ TEST(VideoPanel, PopsOutIntoAWindowOfItsOwnAndDocksBackWhenItCloses) {
     EXPECT_NE(r.w.node(kui::AccessRole::button, "Pop out Video Panel"), nullptr);
 }
 
+// The docked panel's header is a widget's header bar: 48 px high with 8 px padding, its pop-out
+// button centred in it right above the video area and 8 px in from the panel's right edge.
+TEST(VideoPanel, TheHeaderIsAWidgetsHeaderBar) {
+    VideoRun r;
+    r.w.settle();
+    const auto* popout = r.w.node(kui::AccessRole::button, "Pop out Video Panel");
+    const auto* area = r.w.node(kui::AccessRole::group, video_panel_title);
+    ASSERT_NE(popout, nullptr);
+    ASSERT_NE(area, nullptr);
+    EXPECT_NEAR(area->bounds.top() - popout->bounds.center().y, 24, 0.5);
+    EXPECT_NEAR(area->bounds.right() - popout->bounds.right(), 8, 0.5);
+    EXPECT_TRUE(testing::save_screenshot(r.w.window, r.w.app, "video_panel_header.png"));
+}
+
 // With the panel in its own window, titled for it, the video shortcuts reach it there: the window
 // takes the keys as it opens, and play, mute and leaving full screen answer as in the main window.
 TEST(VideoPanel, ThePoppedOutPanelAnswersTheVideoShortcuts) {

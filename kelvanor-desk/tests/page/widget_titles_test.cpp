@@ -27,10 +27,19 @@ TEST(WidgetTitles, BucketCountsAreDigitsWorthOneTo512) {
         EXPECT_EQ(valid_bucket_count(text), expected) << '"' << text << '"';
 }
 
+telemetry::scripting::AggregationChoice library_script(std::string display_name) {
+    telemetry::scripting::ScriptedAggregation script;
+    script.name = std::make_shared<const std::string>(std::move(display_name));
+    return {std::make_shared<const telemetry::scripting::ScriptedAggregation>(std::move(script))};
+}
+
 TEST(WidgetTitles, DefaultTitlesNameTheirChannels) {
-    EXPECT_EQ(default_value_title("Speed", "Max"), "Speed (Max)");
-    EXPECT_EQ(default_value_title("Speed", "Current"), "Speed");
-    EXPECT_EQ(default_value_title("Speed", "Fuel per lap"), "Speed (Fuel per lap)");
+    using telemetry::Aggregation;
+    EXPECT_EQ(default_value_title("Speed", {Aggregation::Max}), "Speed (Max)");
+    EXPECT_EQ(default_value_title("Speed", {Aggregation::Current}), "Speed");
+    EXPECT_EQ(default_value_title("Speed", library_script("Fuel per lap")), "Speed (Fuel per lap)");
+    // Only the built-in kind goes unnamed; a library script may be called "Current" too.
+    EXPECT_EQ(default_value_title("Speed", library_script("Current")), "Speed (Current)");
     EXPECT_EQ(default_scatter_title("Speed", "Brake"), "Brake vs Speed");
     EXPECT_EQ(default_histogram_title("Speed"), "Speed Histogram");
 }

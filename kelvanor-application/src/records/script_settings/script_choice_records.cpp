@@ -182,8 +182,7 @@ const RecordSpec<SavedDetector>& SavedDetector::spec() {
              "id", {.defaulted = true, .description = "the detector's identity on the page"}),
          field<&SavedDetector::script_name, kinds::Optional<kinds::Text>>(
              "script_name", {.defaulted = true, .omit = Omit::when_none}),
-         // A detector without arguments may hold null for them.
-         field<&SavedDetector::arguments, kinds::NullIsEmpty<channels::ScriptArgs>>(
+         field<&SavedDetector::arguments, channels::ScriptArgs>(
              "arguments",
              {.defaulted = true, .description = "the bindings of the script's inputs"}),
          field<&SavedDetector::script, kinds::Optional<channels::ScriptedMathChannel>>(

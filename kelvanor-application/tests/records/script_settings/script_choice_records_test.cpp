@@ -48,12 +48,13 @@ const std::vector<RecordCase>& detector_cases() {
               R"({"id":$1,"script_name":"ev","arguments":{"x":{"Number":0}},"enabled":false})"),
         fails(R"([$1,null,{},null])", "invalid length 4, expected struct Saved with 5 elements"),
         fails(R"({"id":$1})", "missing field `enabled`"),
-        reads(R"({"id":$1,"script_name":null,"arguments":null,"script":null,"enabled":true})",
+        reads(R"({"id":$1,"script_name":null,"arguments":{},"script":null,"enabled":true})",
               R"({"id":$1,"arguments":{},"enabled":true})"),
+        fails(R"({"id":$1,"arguments":null,"enabled":true})", "invalid type: null, expected a map"),
         reads(
             R"({"id":$1,"arguments":{"threshold":{"Number":1},"channel":{"Number":2}},"enabled":true})",
             R"({"id":$1,"arguments":{"channel":{"Number":2},"threshold":{"Number":1}},"enabled":true})"),
-        reads(R"([$1,null,null,null,true])", R"({"id":$1,"arguments":{},"enabled":true})",
+        reads(R"([$1,null,{},null,true])", R"({"id":$1,"arguments":{},"enabled":true})",
               positional_form),
         fails(R"({"script_name":"ev"})", "missing field `enabled`"),
         fails(R"({"enabled":"yes"})", R"(invalid type: string "yes", expected a boolean)"),
@@ -200,7 +201,6 @@ TEST(ScriptChoiceRecords, AnInlineScriptDetectorKeepsTheArgumentsItsRecordGives)
     const std::vector<Case> cases = {
         {"an empty map given", Json::object(), "b.luau", {}},
         {"a map of its own", Json{{"gain", {{"Number", 0}}}}, "b.luau", {"gain"}},
-        {"null, as no arguments given", Json(nullptr), "b.luau", {"threshold"}},
         {"absent, without a file name", std::nullopt, std::nullopt, {"threshold"}},
     };
     for (const auto& c : cases) {
@@ -218,6 +218,12 @@ TEST(ScriptChoiceRecords, AnInlineScriptDetectorKeepsTheArgumentsItsRecordGives)
             EXPECT_EQ(read->script_name, c.file_name) << from_text;
         }
     }
+    // Only an object gives arguments: null is no way of leaving them out.
+    Json null_arguments = inline_detector(braking_source, "b.luau");
+    null_arguments["arguments"] = nullptr;
+    const auto refused = read_value<Record<SavedDetector>>(Json(null_arguments));
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error(), "invalid type: null, expected a map");
     // The positional form carries its arguments by place.
     const Json old = inline_detector(braking_source, "b.luau");
     const auto positional = read_value<Record<SavedDetector>>(

@@ -240,7 +240,7 @@ kui::AnyElement channels_section(const StintSaved& saved, std::size_t a, kui::En
 
 // One tab per axis; a "Remove axis" tile from two axes on (a stint keeps one), and "Add axis"
 // drawn disabled once the stint holds as many axes as it may.
-TabList axis_tabs(const StintSaved& saved, std::size_t selected, kui::EntityId view,
+TabList axis_tabs(const StintSaved& saved, std::optional<std::size_t> selected, kui::EntityId view,
                   const WeakSettings& weak) {
     std::vector<kui::SharedString> labels;
     for (std::size_t i = 0; i < saved.axes.size(); ++i)
@@ -334,25 +334,17 @@ void StintSettingsView::select_axis(std::size_t index, kui::Context<StintSetting
     cx.notify();
 }
 
+// Adding or removing an axis leaves the selected tab where the user put it: the draw limits it to
+// the last axis.
 void StintSettingsView::add_axis(kui::Context<StintSettingsView>& cx) {
-    std::size_t count = 0;
     edit_stint(stint_, cx.app(), false,
                [](const StintSaved& s) { return with_stint_axis_added(s); });
-    if (const auto stint = stint_.upgrade())
-        count = stint->read(cx.app()).saved().axes.size();
-    selected_axis_ = count == 0 ? 0 : count - 1;
     cx.notify();
 }
 
 void StintSettingsView::remove_axis(std::size_t index, kui::Context<StintSettingsView>& cx) {
-    // The selection as shown: the widget may have lost axes since one further right was chosen.
-    if (const auto stint = stint_.upgrade(); stint && !stint->read(cx.app()).saved().axes.empty())
-        selected_axis_ = std::min(selected_axis_, stint->read(cx.app()).saved().axes.size() - 1);
     edit_stint(stint_, cx.app(), false,
                [index](const StintSaved& s) { return with_stint_axis_removed(s, index); });
-    // The axis shown stays shown when one before it goes; when it goes itself, the one before.
-    if (selected_axis_ >= index && selected_axis_ > 0)
-        --selected_axis_;
     cx.notify();
 }
 
@@ -380,17 +372,19 @@ kui::AnyElement StintSettingsView::render(kui::Window& window,
                                    saved.color_by, stint_, color_edit, window, app)))
             .render();
     body.child(std::move(display));
-    if (saved.axes.empty())
-        return kui::into_any(std::move(body));
 
-    const std::size_t selected = std::min(selected_axis_, saved.axes.size() - 1);
-    // The axis fields come under their own "Axis" title.
+    // Without axes the tab group holds only "Add axis", with no tab selected and no axis page.
+    std::optional<std::size_t> selected;
     std::vector<settings_form::Section> pages;
-    pages.push_back(settings_form::Section().child(axis::render_axis_settings(
-        axis_editor(selected, saved, app), stint->read(app).axis_unit(selected), window, app,
-        {.host = axis::AxisEditorHost::stint})));
-    pages.push_back(settings_form::Section().child(
-        channels_section(saved, selected, view, stint_, window, app)));
+    if (!saved.axes.empty()) {
+        selected = std::min(selected_axis_, saved.axes.size() - 1);
+        // The axis fields come under their own "Axis" title.
+        pages.push_back(settings_form::Section().child(axis::render_axis_settings(
+            axis_editor(*selected, saved, app), stint->read(app).axis_unit(*selected), window, app,
+            {.host = axis::AxisEditorHost::stint})));
+        pages.push_back(settings_form::Section().child(
+            channels_section(saved, *selected, view, stint_, window, app)));
+    }
     body.child(tab_list_page(axis_tabs(saved, selected, view, cx.weak_entity()), std::move(pages),
                              window, app));
     return kui::into_any(std::move(body));

@@ -179,6 +179,34 @@ TEST(StintSettingsView, TheAxisTabsAndTheirActionsFollowTheWidgetsAxisCount) {
     }
 }
 
+// A stint without axes still draws the tab group, with no tab and "Add axis" alone.
+TEST(StintSettingsView, AStintWithoutAxesOffersAddAxis) {
+    PanelsWindow w({0});
+    EXPECT_TRUE(w.tabs().empty());
+    const auto add = w.buttons("Add axis");
+    ASSERT_EQ(add.size(), 1U);
+    w.click(add[0].bounds.center());
+    ASSERT_EQ(w.stints[0].read(w.app).saved().axes.size(), 1U);
+    ASSERT_EQ(w.tabs().size(), 1U);
+    EXPECT_EQ(w.shown_tab(), "Axis 1") << "the new axis, unnamed, is selected as the only one";
+}
+
+// The selected tab is the index the user chose, limited to the last axis: adding or removing an
+// axis does not move it.
+TEST(StintSettingsView, AddingOrRemovingAnAxisKeepsTheSelectedIndex) {
+    PanelsWindow w({3});
+    w.click(PanelsWindow::on_tab(w.tabs().at(1)));
+    ASSERT_EQ(w.shown_tab(), "B");
+    w.click(w.buttons("Add axis").at(0).bounds.center());
+    ASSERT_EQ(w.tabs().size(), 4U);
+    EXPECT_EQ(w.shown_tab(), "B") << "the new axis is not selected";
+    const auto tile = w.remove_tile(w.tabs().at(0));
+    ASSERT_TRUE(tile);
+    w.click(*tile);
+    ASSERT_EQ(w.tabs().size(), 3U);
+    EXPECT_EQ(w.shown_tab(), "C") << "the second tab stays selected";
+}
+
 // A tab's remove tile takes that tab's axis, not the one shown, and the axis shown stays shown.
 TEST(StintSettingsView, ARemoveTileTakesItsOwnAxisAndKeepsTheShownOne) {
     PanelsWindow w({3});

@@ -217,8 +217,8 @@ TEST(TableSettingsView, AScriptArgumentTypedInItsBlockChangesTheTablesMetric) {
                    std::abs(text->origin.x - title->origin.x) < 1.0F;
         });
     EXPECT_TRUE(named_under_title);
-    EXPECT_TRUE(text_of(window, aggregation_script_missing_text))
-        << "a script the library lacks says so and still shows what it binds";
+    EXPECT_FALSE(text_of(window, aggregation_script_missing_text))
+        << "a script the library lacks shows what it binds, with no notice of its own";
     const kui::TextPrimitive* factor = text_of(window, "2");
     ASSERT_TRUE(factor);
     const kui::Point at{factor->origin.x + 20, factor->origin.y + factor->line_height / 2};
