@@ -6,7 +6,6 @@
 #include "kelvanor-desk-model/state/select_item_titles.hpp"
 #include "kelvanor-desk/components/aggregation_select/aggregation_choices.hpp"
 #include "kelvanor-desk/components/channel_select/channel_choice_select.hpp"
-#include "kelvanor-desk/components/channel_select/script_channel_inputs.hpp"
 #include "kelvanor-desk/components/math_args/script_argument_sections.hpp"
 #include "kelvanor-desk/page/add_dialog_form.hpp"
 #include "kelvanor-desk/page/add_table_aggregation_args.hpp"
@@ -181,10 +180,6 @@ void AddTableDialogState::choose_channel(std::uint64_t key,
         return;
     entry->channel = std::move(channel);
     cx.notify();
-}
-
-std::vector<std::string> metric_channel_inputs(const TableMetricEntry& entry) {
-    return entry.channel ? script_channel_inputs(*entry.channel) : std::vector<std::string>{};
 }
 
 bool AddTableDialogState::is_incomplete() const {

@@ -13,6 +13,7 @@
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk-model/state/script_argument_units.hpp"
 #include "kelvanor-desk/components/aggregation_select/aggregation_choices.hpp"
+#include "kelvanor-desk/components/channel_select/script_channel_inputs.hpp"
 #include "kelvanor-desk/components/math_args/number_argument.hpp"
 #include "kelvanor-desk/page/add_dialogs.hpp"
 #include "kelvanor-desk/page/add_table_aggregation_args.hpp"
@@ -244,7 +245,8 @@ TEST(AddTableDialog, AMathChannelsInputMustBeBoundBeforeTheTableCanBeAdded) {
     // A math channel is marked by the letter f with hook, in the menu and in the field.
     w.click_text("\u0192 boosted");
     ASSERT_TRUE(w.state().metrics[0].channel && w.state().metrics[0].channel->math());
-    EXPECT_EQ(metric_channel_inputs(w.state().metrics[0]), (std::vector<std::string>{"v"}));
+    EXPECT_EQ(script_channel_inputs(*w.state().metrics[0].channel),
+              (std::vector<std::string>{"v"}));
     const auto shown = w.lines();
     EXPECT_NE(std::ranges::find(shown, "\u0192 boosted"), shown.end());
     EXPECT_NE(std::ranges::find(shown, "Not bound"), shown.end());
