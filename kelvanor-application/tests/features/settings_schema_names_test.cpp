@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 
 #include "kelvanor-application/features/settings_feature.hpp"
 #include "kelvanor-application/records/schema_generator.hpp"
+#include "kelvanor-application/records/script_settings/aggregation_setting_schema.hpp"
 
 namespace kelvanor::application {
 namespace {
@@ -259,6 +261,49 @@ TEST(SettingsSchemaNames, ConfigureCarriesTheDefinitionsItsSettingsReferTo) {
                 << descriptor.id << ": " << reference;
         }
     }
+}
+
+// A table's column and sort aggregations and a stint's per-lap values are written in place as
+// the aggregation setting's schema: every built-in for a table, all but `current` for a stint.
+TEST(SettingsSchemaNames, TableAndStintAggregationsAreTheAggregationSettingWrittenInPlace) {
+    // Keywords in the generator's published order, which JSON Schema gives no meaning.
+    const auto unordered = [](const Json& schema) { return nlohmann::json::parse(schema.dump()); };
+    const auto in_place = [&](bool allow_current) {
+        return unordered(records::script_settings::aggregation_setting_json_schema(allow_current));
+    };
+    const Json table = root_schema_of("widget_table");
+    const Json& column_aggregations = table["$defs"]["TableColumn"]["properties"]["aggregations"];
+    EXPECT_EQ(column_aggregations["maxItems"], 16);
+    EXPECT_EQ(unordered(column_aggregations["items"]), in_place(true));
+    const std::function<std::optional<Json>(const Json&)> sort_aggregation =
+        [&](const Json& value) -> std::optional<Json> {
+        if (value.is_object() && value.contains("properties") &&
+            value["properties"].contains("metric_index"))
+            return value["properties"]["aggregation"];
+        if (value.is_structured())
+            for (const auto& inner : value)
+                if (auto found = sort_aggregation(inner))
+                    return found;
+        return std::nullopt;
+    };
+    auto sort = sort_aggregation(table);
+    ASSERT_TRUE(sort) << "the sort column's aggregation";
+    EXPECT_EQ((*sort)["description"], "One of the column's aggregations.");
+    auto sort_form = unordered(*sort);
+    auto any_form = in_place(true);
+    sort_form.erase("description");
+    any_form.erase("description");
+    EXPECT_EQ(sort_form, any_form);
+
+    const Json stint = root_schema_of("widget_stint");
+    const Json& values = stint["$defs"]["StintAxisSettings"]["properties"]["values"];
+    EXPECT_EQ(values["maxItems"], 8);
+    EXPECT_EQ(unordered(values["items"]), in_place(false));
+    std::vector<std::string> references;
+    collect_references(table, references);
+    collect_references(stint, references);
+    for (const auto& reference : references)
+        EXPECT_EQ(reference.find("Aggregation"), std::string::npos) << reference;
 }
 
 }  // namespace

@@ -638,16 +638,13 @@ std::expected<void, ApplicationError> TraceReloadJob::check(kui::Window& window,
     return change_.guard ? change_.guard(app) : std::expected<void, ApplicationError>{};
 }
 
-// A trace that was suspended when it was collected has nothing to prepare from; one edited since
-// would be replaced by a copy of what it was.
-std::expected<void, ApplicationError> TraceReloadJob::check_collected(kui::App& app) {
+// A trace that was suspended when it was collected has nothing to prepare from. One prepared
+// earlier and edited since is not looked for here: the commit refuses it.
+std::expected<void, ApplicationError> TraceReloadJob::check_collected() const {
     for (const traces::ReloadJob& job : batch_.jobs())
         if (!job.snapshot)
             return std::unexpected(ApplicationError::make(ErrorCode::conflict,
                                                           channel_not_ready_message(change_.kind)));
-    if (!batch_.validate(app))
-        return std::unexpected(
-            ApplicationError::make(ErrorCode::conflict, channel_changed_message(change_.kind)));
     return {};
 }
 
@@ -700,13 +697,13 @@ UiPreparation::Advance TraceReloadJob::advance(kui::Window& window, kui::App& ap
         auto done = collect_next(app);
         if (!done)
             return {.final = UiCommitStep::failed(std::move(done.error()))};
-        if (auto collected = check_collected(app); !collected)
+        if (auto collected = check_collected(); !collected)
             return {.final = UiCommitStep::failed(std::move(collected.error()))};
         collected_ = *done;
         // Without other parts the change is ready once its traces are collected.
         return {.ready = collected_ && !change_.planned_selection};
     }
-    if (auto collected = check_collected(app); !collected)
+    if (auto collected = check_collected(); !collected)
         return {.final = UiCommitStep::failed(std::move(collected.error()))};
     if (!parts_gathered_) {
         auto done = gather_parts(app);

@@ -225,6 +225,40 @@ TEST(ContextChangeJobs, RefusalsLeaveEveryTraceAsItWas) {
     }
 }
 
+// A trace prepared earlier and edited while later ones are still prepared is not looked for
+// between the steps: the commit finds it and refuses the change with its own text.
+TEST(ContextChangeJobs, ATracePreparedEarlierAndEditedSinceIsRefusedAtTheCommit) {
+    // The steps a change of three traces takes to be ready.
+    std::size_t steps = 0;
+    {
+        JobRig rig;
+        auto owner = rig.owner(3);
+        TraceReloadJob job(rig.change());
+        auto [taken, final] = rig.run(job);
+        ASSERT_FALSE(final);
+        steps = taken;
+    }
+    ASSERT_GT(steps, 3U);
+    JobRig rig;
+    auto owner = rig.owner(3);
+    TraceReloadJob job(rig.change());
+    for (std::size_t k = 1; k < steps; ++k) {
+        auto advanced = *rig.app.update_window(
+            rig.window, [&](kui::Window& w, kui::App& a) { return job.advance(w, a); });
+        ASSERT_FALSE(advanced.final || advanced.ready) << "step " << k;
+    }
+    // The last trace is being prepared; the first was prepared steps ago.
+    PersistedTelemetryPlotChannel dashed = owner->traces[0].style_snapshot();
+    dashed.line_style = LineStyle::Dashed;
+    owner->traces[0] = ChannelTrace(dashed, true, rig.app, rig.environment);
+    auto [more, final] = rig.run(job);
+    EXPECT_FALSE(final) << final->error->message;
+    const UiCommitStep answer = rig.commit(job);
+    ASSERT_EQ(answer.kind, UiCommitStep::Kind::failed);
+    EXPECT_EQ(answer.error->message, "A channel changed before the unit commit.");
+    EXPECT_EQ(rig.writes, 0);
+}
+
 TEST(ContextChangeJobs, AContextThatMovesAfterTheFirstStepRefusesAUnitChange) {
     for (const bool before_commit : {false, true}) {
         SCOPED_TRACE(before_commit ? "before the commit" : "between steps");

@@ -5,7 +5,6 @@
 #include "kelvanor-desk/components/aggregation_select/aggregation_choices.hpp"
 #include "kelvanor-desk/components/math_args/script_argument_sections.hpp"
 #include "ui-framework/into_element.hpp"
-#include "ui-framework/text_element.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -69,6 +68,20 @@ ScriptedAggregation with_binding(const ScriptedAggregation& held, const std::str
     return held.with_channel(input, std::nullopt);
 }
 
+// The argument editor of the script, whose edits reach `change`.
+ScriptAggregationArgs script_arguments(const SharedScriptedAggregation& script,
+                                       const std::optional<Channel>& channel, const std::string& id,
+                                       AggregationArgumentEdit change, const kui::App& app) {
+    return ScriptAggregationArgs::create(
+        id, script, channel_unit_kind(channel, app),
+        [change = std::move(change)](const std::string& input,
+                                     std::optional<ScriptArgBinding> binding, kui::App& a) {
+            change(
+                [&](const ScriptedAggregation& held) { return with_binding(held, input, binding); },
+                a);
+        });
+}
+
 }  // namespace
 
 bool shows_aggregation_arguments(const AggregationValue& aggregation, const kui::App& app) {
@@ -83,14 +96,7 @@ kui::AnyElement aggregation_script_arguments(const SharedScriptedAggregation& sc
                                              const std::optional<Channel>& channel,
                                              const std::string& id, AggregationArgumentEdit change,
                                              kui::Window& window, kui::App& app) {
-    const auto args = ScriptAggregationArgs::create(
-        id, script, channel_unit_kind(channel, app),
-        [change = std::move(change)](const std::string& input,
-                                     std::optional<ScriptArgBinding> binding, kui::App& a) {
-            change(
-                [&](const ScriptedAggregation& held) { return with_binding(held, input, binding); },
-                a);
-        });
+    const auto args = script_arguments(script, channel, id, std::move(change), app);
     // A script the library lacks still shows what its record binds, so those values can be seen
     // and changed.
     if (!aggregation_library_script(AggregationValue{script}, app))
@@ -117,12 +123,12 @@ std::optional<kui::Div> aggregation_argument_fields(const AggregationValue& aggr
                                                     kui::Window& window, kui::App& app) {
     if (!shows_aggregation_arguments(aggregation, app))
         return std::nullopt;
+    // The fields read the script's declaration from the record's own source, whether or not
+    // the library still has the script.
     auto fields = kui::div();
     fields.id(kui::SharedString(id)).flex().flex_col().gap(kui::rems(0.5F)).w_full();
-    if (!aggregation_library_script(aggregation, app))
-        fields.child(kui::text(kui::SharedString(aggregation_script_missing_text)));
-    fields.child(aggregation_script_arguments(script_of(aggregation), channel, id,
-                                              std::move(change), window, app));
+    fields.child(script_arguments(script_of(aggregation), channel, id, std::move(change), app)
+                     .render(window, app));
     return fields;
 }
 

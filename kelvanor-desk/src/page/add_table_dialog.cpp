@@ -6,7 +6,7 @@
 #include "kelvanor-desk-model/state/select_item_titles.hpp"
 #include "kelvanor-desk/components/aggregation_select/aggregation_choices.hpp"
 #include "kelvanor-desk/components/channel_select/channel_choice_select.hpp"
-#include "kelvanor-desk/components/channel_select/script_channel_inputs.hpp"
+#include "kelvanor-desk/components/math_args/script_argument_sections.hpp"
 #include "kelvanor-desk/page/add_dialog_form.hpp"
 #include "kelvanor-desk/page/add_table_aggregation_args.hpp"
 #include "kelvanor-desk/page/add_widget_dialog_updates.hpp"
@@ -66,38 +66,29 @@ kui::Div lap_scope_group(const AddTableDialogState& state, const DialogRef& dial
     return group;
 }
 
-// One field per channel input the metric's script declares, each choosing the channel bound to
-// it; an input without a channel reads "Not bound".
+// The argument fields of the metric's scripted math channel: one row per input its script
+// declares, a channel select ("Not bound" without a channel) or a number field. None for another
+// channel or a script read to declare no input; one not read yet gets the fields, which read it.
 std::optional<kui::Div> math_argument_fields(const TableMetricEntry& entry,
                                              const std::string& prefix, const DialogRef& dialog,
                                              kui::Window& window, kui::App& app) {
-    const std::vector<std::string> inputs = metric_channel_inputs(entry);
-    if (inputs.empty())
+    const auto* math = entry.channel ? entry.channel->math() : nullptr;
+    const auto* scripted = math ? math->scripted_channel() : nullptr;
+    if (scripted == nullptr)
         return std::nullopt;
-    const auto* scripted = entry.channel->math()->scripted_channel();
+    if (const auto declaration =
+            telemetry::scripting::cached_script_meta(*scripted->source, scripted->modules);
+        declaration && declaration->inputs.empty())
+        return std::nullopt;
+    auto args = MathChannelArgs::create(
+        prefix, *scripted,
+        [dialog, key = entry.key](
+            const std::string& input, std::optional<telemetry::scripting::ScriptArgBinding> binding,
+            kui::App& a) { bind_metric_argument(dialog, key, input, std::move(binding), a); });
+    args.empty_channel_text = "Not bound";
     auto fields = kui::div();
-    fields.id(kui::SharedString(prefix + "-args")).flex().flex_col().gap(kui::rems(0.5F));
-    for (const std::string& input : inputs) {
-        const auto bound = scripted->argument(input);
-        std::optional<Channel> channel;
-        if (bound && bound->channel())
-            channel = *bound->channel();
-        fields.child(label(input));
-        fields.child(ChannelChoiceSelect{
-            .value = std::move(channel),
-            .id = kui::ElementId(kui::SharedString(prefix + "-args-" + input)),
-            .placeholder = kui::SharedString("Not bound"),
-            .on_change =
-                [dialog, key = entry.key, input](std::optional<Channel> chosen, kui::App& a) {
-                    std::optional<telemetry::scripting::ScriptArgBinding> binding;
-                    if (chosen)
-                        binding = telemetry::scripting::ScriptArgBinding{std::move(*chosen)};
-                    bind_metric_argument(dialog, key, input, std::move(binding), a);
-                },
-            .unit_kind = script_channel_input_unit(*entry.channel, input),
-        }
-                         .render(window, app));
-    }
+    fields.id(kui::SharedString(prefix + "-args")).flex().flex_col().w_full();
+    fields.child(args.render(window, app));
     return fields;
 }
 
@@ -189,10 +180,6 @@ void AddTableDialogState::choose_channel(std::uint64_t key,
         return;
     entry->channel = std::move(channel);
     cx.notify();
-}
-
-std::vector<std::string> metric_channel_inputs(const TableMetricEntry& entry) {
-    return entry.channel ? script_channel_inputs(*entry.channel) : std::vector<std::string>{};
 }
 
 bool AddTableDialogState::is_incomplete() const {

@@ -70,7 +70,7 @@ void open_plot_settings(const kui::WeakEntity<TelemetryPage>& page, kui::EntityI
     auto panel = TelemetryPlotSettings::make(target.to_persisted(), target.trace_environment(), app,
                                              held->id());
     ViewSettingsContent content{
-        .title = "Plot",
+        .title = [](const kui::App&) { return std::string("Plot"); },
         .editor = kui::to_any_view(panel),
         .preview =
             [panel](kui::Window&, kui::App& a) {

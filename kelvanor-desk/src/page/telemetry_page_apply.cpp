@@ -28,7 +28,8 @@ Json plot_without_height(saved::PersistedTelemetryPlot plot) {
     return json;
 }
 
-// The views of a page's rows while its rows are rebuilt, by the identities of their items.
+// The views of a page's rows while its rows are rebuilt, by the identities of their items; a
+// later entry of an identity replaces an earlier one.
 struct ReusePool {
     // The page being rebuilt, which its widget rows report to.
     kui::WeakEntity<TelemetryPage> page;
@@ -38,12 +39,13 @@ struct ReusePool {
 
     void add(PageRow row, const kui::App& app) {
         if (row.kind == RowKind::Plot) {
-            plots.emplace(row.id, std::move(row));
+            const Uuid id = row.id;
+            plots.insert_or_assign(id, std::move(row));
             return;
         }
         for (const auto& widget : row.widgets->read(app).widgets)
-            widgets.emplace(widget.read(app).id(), widget);
-        widget_rows.emplace(row.id, *row.widgets);
+            widgets.insert_or_assign(widget.read(app).id(), widget);
+        widget_rows.insert_or_assign(row.id, *row.widgets);
     }
 
     PageRow take(const saved::PersistedTelemetryRow& saved_row, kui::App& app) {
@@ -189,13 +191,14 @@ void TelemetryPage::apply_persisted_page(const PersistedTelemetryPage& record,
 
     ReusePool pool;
     pool.page = cx.weak_entity();
-    for (PageRow& row : prepared)
-        pool.add(std::move(row), app);
     for (auto* list : {&rows, &column_rows}) {
         for (auto& row : *list)
             pool.add(std::move(row), app);
         list->clear();
     }
+    // Added last, the rows built for the record win over the live rows of their identities.
+    for (PageRow& row : prepared)
+        pool.add(std::move(row), app);
     for (const auto& row : record.rows.empty() ? std::vector<saved::PersistedTelemetryRow>(
                                                      record.plots.begin(), record.plots.end())
                                                : record.rows)

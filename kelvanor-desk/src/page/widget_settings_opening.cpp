@@ -271,6 +271,20 @@ void commit_working_copy(const kui::WeakEntity<TelemetryWidget>& target,
     }
 }
 
+// A map in the preview is panned, zoomed and refitted as on its page, but a click there moves
+// neither the cursor nor the selection, and hovering sets no hover point: its cover carries the
+// viewport's listeners alone.
+std::function<void(kui::Div&, kui::App&)> map_viewport_listeners(
+    const kui::Entity<TelemetryWidget>& copy, const kui::App& app) {
+    if (copy.read(app).kind() != WidgetKind::TrackMap)
+        return {};
+    return [copy](kui::Div& cover, kui::App& a) {
+        const auto& content = copy.read(a).content;
+        if (const auto map = content ? content->downcast<widgets::TrackMapView>() : std::nullopt)
+            widgets::add_viewport_listeners(cover, map->downgrade());
+    };
+}
+
 // The panel over the working copy: its editor, its preview, and Done writing it back. Cancel
 // drops the copy with the panel.
 void open_working_copy_settings(const kui::Entity<TelemetryWidget>& widget,
@@ -279,7 +293,7 @@ void open_working_copy_settings(const kui::Entity<TelemetryWidget>& widget,
                                 std::function<void(kui::App&)> closed = {}) {
     const TelemetryWidget& shown = widget.read(app);
     ViewSettingsContent content{
-        .title = settings_title(shown),
+        .title = [copy](const kui::App& a) { return settings_title(copy.read(a)); },
         .editor = std::move(editor),
         .preview =
             [copy](kui::Window&, kui::App& a) {
@@ -290,6 +304,7 @@ void open_working_copy_settings(const kui::Entity<TelemetryWidget>& widget,
         .commit = [target = widget.downgrade(), copy](
                       kui::Window&, kui::App& a) { commit_working_copy(target, copy, a); },
         .preview_pointer = preview_pointer,
+        .preview_cover_listeners = map_viewport_listeners(copy, app),
     };
     ViewIdentity identity{};
     const auto& bytes = shown.id().bytes;
@@ -307,7 +322,6 @@ PreviewPointer widget_preview_pointer(WidgetKind kind) {
         case WidgetKind::Events:
         case WidgetKind::Table:
             return PreviewPointer::wheel_only;
-        case WidgetKind::TrackMap:
         case WidgetKind::Stint:
             return PreviewPointer::passes;
         default:

@@ -106,12 +106,16 @@ void widen_data_range(axis::ValueRange& range, const traces::LapSeries& series, 
     range.high = std::max(range.high, lap_range->second);
 }
 
-std::optional<telemetry::ConcreteUnit> axis_display_unit(const std::vector<ChannelTrace>& traces,
-                                                         traces::UnitSet units) {
-    for (const ChannelTrace& trace : traces) {
-        if (const auto quantity = trace.source_quantity())
-            return traces::resolve_display_unit(*quantity, trace.display_unit_override(), units);
-    }
+// The unit an axis shows values in: the first that a trace gives for a selected lap, the traces
+// in order and each over the selected laps with the reference lap first. With nothing selected
+// the axis has none, whatever laps an all-laps plot draws.
+std::optional<telemetry::ConcreteUnit> axis_display_unit(
+    const std::vector<ChannelTrace>& traces, const traces::TraceEnvironment& environment) {
+    const std::vector<TraceLap> laps = environment.selected_laps();  // the reference first
+    for (const ChannelTrace& trace : traces)
+        for (const TraceLap& lap : laps)
+            if (const auto unit = trace.lap_display_unit(lap))
+                return unit;
     return std::nullopt;
 }
 
@@ -453,7 +457,7 @@ std::optional<telemetry::ConcreteUnit> TelemetryPlot::axis_display_unit_at(
     std::size_t index) const {
     if (index >= axes_.size() || !environment_)
         return std::nullopt;
-    return axis_display_unit(axes_[index].traces, environment_->unit_system());
+    return axis_display_unit(axes_[index].traces, *environment_);
 }
 
 std::uint64_t TelemetryPlot::rasterised_layers() const {
@@ -637,9 +641,8 @@ std::shared_ptr<PlotFrame> build_frame(std::vector<PlotAxisTraces>& axes,
         axis_frame.settings = axis.axis.settings();
         // Finding the unit reads the traces' laps: only an axis with lines needs it.
         if (!axis_frame.settings.reference_lines.empty())
-            axis_frame.reference_lines =
-                resolve_reference_lines(axis_frame.settings.reference_lines,
-                                        axis_display_unit(axis.traces, environment.unit_system()));
+            axis_frame.reference_lines = resolve_reference_lines(
+                axis_frame.settings.reference_lines, axis_display_unit(axis.traces, environment));
         for (std::size_t t = 0; t < axis.traces.size(); ++t) {
             ChannelTrace& trace = axis.traces[t];
             PlotTraceFrame trace_frame{.laps = {},

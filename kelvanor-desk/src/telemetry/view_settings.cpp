@@ -160,9 +160,15 @@ kui::AnyElement ViewSettings::render(kui::Window& window, kui::Context<ViewSetti
                                                           .child(content_->editor))
                                       : kui::into_any(kui::div());
     std::optional<SettingsPreview> preview;
-    if (content_ && content_->preview)
+    if (content_ && content_->preview) {
         preview = SettingsPreview{.view = content_->preview(window, cx.app()),
-                                  .pointer = content_->preview_pointer};
+                                  .pointer = content_->preview_pointer,
+                                  .cover_listeners = {}};
+        if (const auto& listeners = content_->preview_cover_listeners)
+            preview->cover_listeners = [&listeners, &app = cx.app()](kui::Div& cover) {
+                listeners(cover, app);
+            };
+    }
     auto body = render_view_settings_body(geometry, unit, std::move(editor), scroll_, body_bounds_,
                                           std::move(preview));
     body.on_mouse_move([weak = cx.weak_entity(), viewport, unit, placed = body_bounds_](
@@ -185,9 +191,9 @@ kui::AnyElement ViewSettings::render(kui::Window& window, kui::Context<ViewSetti
         .h(kui::px(std::max(0.0F, geometry.page_height * unit - sheet_border_px)))
         .text_color(orsolt::ui::design::design_color("foreground"));
     if (content_)
-        panel.child(settings_form::settings_breadcrumb_header(kui::SharedString(content_->title),
-                                                              finishing(cx.weak_entity(), true),
-                                                              window, cx.app()));
+        panel.child(settings_form::settings_breadcrumb_header(
+            kui::SharedString(content_->title(cx.app())), finishing(cx.weak_entity(), true), window,
+            cx.app()));
     panel.child(std::move(body));
     if (content_)
         panel.child(settings_footer(cx.weak_entity()));

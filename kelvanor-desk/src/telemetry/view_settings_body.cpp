@@ -21,13 +21,17 @@ kui::Length design_px(float value, float unit) {
 
 // The cover over the preview: the preview shows the working copy, which takes from the
 // pointer only what its kind lets through.
-std::optional<kui::Div> preview_cover(PreviewPointer pointer) {
+std::optional<kui::Div> preview_cover(PreviewPointer pointer,
+                                      const PreviewCoverListeners& listeners) {
     if (pointer == PreviewPointer::passes)
         return std::nullopt;
     auto cover = kui::div();
     cover.id("view-settings-preview-cover").absolute().inset(kui::px(0));
-    if (pointer == PreviewPointer::blocked)
+    if (pointer == PreviewPointer::blocked) {
+        if (listeners)
+            listeners(cover);
         return std::move(cover).block_mouse();
+    }
     // Nothing under the cover takes a press (taken before the views below see it) or a move;
     // the wheel reaches the lists below.
     cover
@@ -49,7 +53,7 @@ kui::Div preview_box(const ViewSettingsGeometry& geometry, float unit,
     if (!preview)
         return box;
     box.child(kui::div().size_full().child(std::move(preview->view)));
-    if (auto cover = preview_cover(preview->pointer))
+    if (auto cover = preview_cover(preview->pointer, preview->cover_listeners))
         box.child(std::move(*cover));
     return box;
 }

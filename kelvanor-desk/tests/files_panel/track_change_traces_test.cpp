@@ -304,6 +304,24 @@ TEST(TrackChangeTraces, APlotOfEveryLapDrawsEveryNewLapWithItsSeriesAfterTheComm
     EXPECT_EQ(f.drawn(), computed) << "nothing is computed again";
 }
 
+// An axis takes its unit from the selected laps: a plot drawing every lap has one while laps
+// are selected and none once the selection is empty, though it still draws every lap (so a
+// reference line with a unit is not placed on it).
+TEST(TrackChangeTraces, APlotOfEveryLapShowsNoUnitWithoutSelectedLaps) {
+    PlotBesidePanel f(/*every_lap=*/true);
+    auto outing = f.outing_with_two_selected_laps();
+    const TelemetryPlot& plot = f.w.app.read(*f.plot);
+    EXPECT_EQ(plot.axis_display_unit_at(0),
+              telemetry::ConcreteUnit(telemetry::SpeedUnit::KilometersPerHour));
+    for (const kui::EntityId lap : f.selected_laps())
+        f.w.app.update(f.w.app.global<SelectedLapsEntity>().entity,
+                       [&](SelectedLaps& s, SelectionContext& cx) { deselect_lap(s, cx, lap, 0); });
+    f.w.settle();
+    EXPECT_TRUE(f.selected_laps().empty());
+    EXPECT_TRUE(f.draws_laps(f.laps_of_every_lap_plot(outing)));
+    EXPECT_EQ(f.w.app.read(*f.plot).axis_display_unit_at(0), std::nullopt);
+}
+
 TEST(TrackChangeTraces, ASelectionChangeBetweenStepsRefusesAndLeavesLapsAndTraces) {
     PlotBesidePanel f;
     auto outing = f.outing_with_two_selected_laps();

@@ -13,6 +13,7 @@
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk-model/state/script_argument_units.hpp"
 #include "kelvanor-desk/components/aggregation_select/aggregation_choices.hpp"
+#include "kelvanor-desk/components/channel_select/script_channel_inputs.hpp"
 #include "kelvanor-desk/components/math_args/number_argument.hpp"
 #include "kelvanor-desk/page/add_dialogs.hpp"
 #include "kelvanor-desk/page/add_table_aggregation_args.hpp"
@@ -244,7 +245,8 @@ TEST(AddTableDialog, AMathChannelsInputMustBeBoundBeforeTheTableCanBeAdded) {
     // A math channel is marked by the letter f with hook, in the menu and in the field.
     w.click_text("\u0192 boosted");
     ASSERT_TRUE(w.state().metrics[0].channel && w.state().metrics[0].channel->math());
-    EXPECT_EQ(metric_channel_inputs(w.state().metrics[0]), (std::vector<std::string>{"v"}));
+    EXPECT_EQ(script_channel_inputs(*w.state().metrics[0].channel),
+              (std::vector<std::string>{"v"}));
     const auto shown = w.lines();
     EXPECT_NE(std::ranges::find(shown, "\u0192 boosted"), shown.end());
     EXPECT_NE(std::ranges::find(shown, "Not bound"), shown.end());
@@ -326,6 +328,41 @@ struct AggregationLibrary {
 
 bool shows(const std::vector<std::string>& lines, std::string_view text) {
     return std::ranges::find(lines, text) != lines.end();
+}
+
+// A math channel's number input is set in the dialog beside its channel input: the number typed
+// is bound to the metric's channel.
+TEST(AddTableDialog, AMathChannelsNumberInputIsSetInItsArgumentFields) {
+    DialogWindow w;
+    const std::string source =
+        "return { name = 'scaled', inputs = { { name = 'v', kind = 'channel' }, "
+        "{ name = 'factor', kind = 'number', default = 4 } }, "
+        "on_sample = function(s, sample, emit) emit({ timestamp = sample.time, value = s.v }) end "
+        "}";
+    auto meta = telemetry::scripting::parse_script_meta_cached(source, {});
+    ASSERT_TRUE(meta);
+    MathChannelRegistry registry;
+    registry.math_channels.push_back(
+        {.label = "scaled",
+         .channel = ScriptedMathChannel::from_declaration(**meta, source, std::nullopt)});
+    w.app.set_global(
+        MathChannelRegistryEntity{.entity = w.app.new_entity_with(std::move(registry))});
+    w.click(w.buttons("Add Metric").at(0));
+    w.click_text("Select a channel");
+    w.type({"s", "c", "a"});
+    w.click_text("\u0192 scaled");
+    const auto shown = w.lines();
+    EXPECT_TRUE(shows(shown, "v"));
+    EXPECT_TRUE(shows(shown, "Not bound"));
+    ASSERT_TRUE(shows(shown, "factor"));
+    w.click_text("4");
+    w.type({"secondary-a", "7"});
+    const auto* bound = w.state().metrics[0].channel->math()->scripted_channel();
+    ASSERT_NE(bound, nullptr);
+    ASSERT_TRUE(bound->argument("factor"));
+    ASSERT_TRUE(bound->argument("factor")->number());
+    EXPECT_EQ(*bound->argument("factor")->number(), 7.0);
+    EXPECT_TRUE(testing::save_screenshot(w.window(), w.app, "add_table_math_arguments.png"));
 }
 
 TEST(AddTableDialog, ALibraryAggregationScriptIsChosenWithItsArguments) {
@@ -543,14 +580,17 @@ TEST(AddTableDialog, AScriptsChannelArgumentIsAutomaticUntilChosenAndResetsToAut
     EXPECT_TRUE((*saved)->channels->empty()) << "an automatic argument is saved unbound";
 }
 
-TEST(AddTableDialog, AScriptTheLibraryLacksShowsTheArgumentsItHolds) {
+// A script the library no longer has shows the fields its own source declares, those its record
+// binds no value for included, with no notice of its own.
+TEST(AddTableDialog, AScriptTheLibraryLacksShowsTheArgumentsItsSourceDeclares) {
     DialogWindow w;
     AggregationLibrary library;
     library.install(w.app);
     w.click(w.buttons("Add Metric").at(0));
     const std::string source =
         "return { kind = 'aggregation', name = 'Gone', inputs = { "
-        "{ name = 'window', kind = 'number', default = 3 } }, "
+        "{ name = 'window', kind = 'number', default = 3 }, "
+        "{ name = 'gain', kind = 'number', default = 2 } }, "
         "on_sample = function() end, result = function() return 0 end }";
     auto meta = telemetry::scripting::parse_script_meta_cached(source, {});
     ASSERT_TRUE(meta);
@@ -566,8 +606,10 @@ TEST(AddTableDialog, AScriptTheLibraryLacksShowsTheArgumentsItHolds) {
     });
     w.settle();
     const auto shown = w.lines();
-    EXPECT_TRUE(shows(shown, aggregation_script_missing_text));
+    EXPECT_FALSE(shows(shown, aggregation_script_missing_text));
     EXPECT_TRUE(shows(shown, "window"));
+    EXPECT_TRUE(shows(shown, "gain")) << "declared, though the record binds no value for it";
+    EXPECT_TRUE(testing::save_screenshot(w.window(), w.app, "add_table_missing_script.png"));
     EXPECT_TRUE(shows(shown, "\u0192 Gone")) << "the select still names the stored script";
 
     const auto choices = aggregation_choices(false, w.state().metrics[0].aggregation, w.app);

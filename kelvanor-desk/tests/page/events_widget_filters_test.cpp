@@ -168,12 +168,13 @@ namespace kelvanor::desk {
 namespace {
 
 // The preview of a widget's settings: the lists of the events and table widgets scroll under the
-// wheel, the map and the stint are moved as on their page, and no other kind takes the pointer.
+// wheel, the stint is moved as on its page, and no other kind takes the pointer (the map's cover
+// passes on only what its viewport takes).
 TEST(WidgetSettingsPreview, EachKindTakesFromThePointerWhatItsPreviewNeeds) {
     const std::vector<std::pair<WidgetKind, PreviewPointer>> cases = {
         {WidgetKind::Events, PreviewPointer::wheel_only},
         {WidgetKind::Table, PreviewPointer::wheel_only},
-        {WidgetKind::TrackMap, PreviewPointer::passes},
+        {WidgetKind::TrackMap, PreviewPointer::blocked},
         {WidgetKind::Stint, PreviewPointer::passes},
         {WidgetKind::Value, PreviewPointer::blocked},
         {WidgetKind::Histogram, PreviewPointer::blocked},

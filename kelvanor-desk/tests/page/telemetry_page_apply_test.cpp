@@ -62,6 +62,24 @@ TEST(TelemetryPageApply, ARebuiltWidgetRowKeepsItsViewsTakesTheirWidthsAndReport
     EXPECT_EQ(after.page.id(), w.page.id());
 }
 
+// A page holding two items of one identity (a hand-edited document): the item of that identity
+// that the applied record keeps takes the view of the later of the two.
+TEST(TelemetryPageApply, OfTwoItemsOfOneIdentityTheLaterGivesItsView) {
+    PersistedTelemetryPage record = testing::page_record(3);
+    record.rows[2] = record.rows[0];
+    PageWindow w(record);
+    const auto views = row_views(w.read());
+    ASSERT_EQ(views.size(), 3U);
+    ASSERT_NE(views[0], views[2]);
+    w.update([&](TelemetryPage& p, auto& cx) {
+        PersistedTelemetryPage kept = p.to_persisted(cx.app());
+        kept.rows.resize(1);
+        p.apply_persisted_page(kept, cx);
+    });
+    ASSERT_EQ(w.read().rows.size(), 1U);
+    EXPECT_EQ(w.read().rows[0].view_id(), views[2]);
+}
+
 TEST(TelemetryPageApply, TheSelectionFollowsItsItemOrClears) {
     PageWindow w(testing::page_record(3));
     const Uuid moved = w.read().rows[1].id;

@@ -1,6 +1,6 @@
 // The preview of the view settings panel shows the edited view under a cover: a plot's or a
 // chart's preview takes no pointer input at all, a list's takes only the wheel so that it
-// scrolls, and a map's or a stint's takes everything, so that it is moved about as on its page.
+// scrolls, and a stint's takes everything, so that it is moved about as on its page.
 
 #include <gtest/gtest.h>
 
@@ -43,12 +43,12 @@ TEST(ViewSettingsPreview, TheCoverPassesWhatTheKindOfPreviewTakes) {
     };
     for (const Case& c : {Case{"plot or chart", PreviewPointer::blocked, 0, 0},
                           Case{"events or table", PreviewPointer::wheel_only, 0, 1},
-                          Case{"track map or stint", PreviewPointer::passes, 1, 1}}) {
+                          Case{"stint", PreviewPointer::passes, 1, 1}}) {
         SCOPED_TRACE(c.name);
         testing::RootWindow w{{1920, 1080}};
         auto reached = std::make_shared<Reached>();
         ViewSettingsContent content{
-            .title = "Preview",
+            .title = [](const kui::App&) { return std::string("Preview"); },
             .editor = kui::to_any_view(w.app.new_entity_with(Editor{})),
             .preview =
                 [reached](kui::Window&, kui::App&) {

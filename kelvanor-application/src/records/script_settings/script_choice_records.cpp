@@ -116,15 +116,6 @@ Json AggregationSettingKind::write(const Value& value) {
     return Record<ScriptAggregationSetting>::write(std::get<ScriptAggregationSetting>(value.value));
 }
 
-SchemaType AggregationSettingKind::schema_type() {
-    return {"AggregationSetting", "kelvanor_desk::widgets::AggregationSetting", false,
-            [](SchemaGenerator& generator) {
-                return name_or_object_schema(generator,
-                                             UnitEnum<widgets::AggregationKind>::schema_type(),
-                                             Record<ScriptAggregationSetting>::schema_type());
-            }};
-}
-
 const RecordSpec<EventScript>& EventScript::spec() {
     static const auto spec = declare_record<EventScript>(
         {.name = "Script", .identity = "kelvanor_application::page_events::Script"},

@@ -49,27 +49,8 @@ struct TableName {
     }
 };
 
-struct ColumnAggregations {
-    using Value = Aggregations::Value;
-    static ReadResult read(Json& value, Value& out, const ReadContext& context) {
-        return Aggregations::read(value, out, context);
-    }
-    static Json write(const Value& value) { return Aggregations::write(value); }
-    static SchemaType schema_type() {
-        return {"ColumnAggregations", "kelvanor_desk::lap_table::ColumnAggregations", true,
-                [](SchemaGenerator& generator) {
-                    Json schema = Json::object();
-                    schema["type"] = "array";
-                    schema["maxItems"] = most_column_aggregations;
-                    schema["items"] =
-                        generator.request_subschema(AggregationSettingKind::schema_type());
-                    return schema;
-                }};
-    }
-};
-
-// A value widget's aggregation, every built-in admitted: its schema is written in place, so an
-// assistant reads the whole choice where the setting is.
+// A value widget's or a lap table's aggregation, every built-in admitted: its schema is written
+// in place, so an assistant reads the whole choice where the setting is.
 struct ValueAggregation {
     using Value = AggregationSettingKind::Value;
     static ReadResult read(Json& value, Value& out, const ReadContext& context) {
@@ -80,6 +61,24 @@ struct ValueAggregation {
         return {"ValueAggregation", "kelvanor_desk::widgets::ValueAggregation", true,
                 [](SchemaGenerator&) {
                     return script_settings::aggregation_setting_json_schema(true);
+                }};
+    }
+};
+
+struct ColumnAggregations {
+    using Value = Aggregations::Value;
+    static ReadResult read(Json& value, Value& out, const ReadContext& context) {
+        return Aggregations::read(value, out, context);
+    }
+    static Json write(const Value& value) { return Aggregations::write(value); }
+    static SchemaType schema_type() {
+        return {"ColumnAggregations", "kelvanor_desk::lap_table::ColumnAggregations", true,
+                [](SchemaGenerator&) {
+                    Json schema = Json::object();
+                    schema["type"] = "array";
+                    schema["maxItems"] = most_column_aggregations;
+                    schema["items"] = script_settings::aggregation_setting_json_schema(true);
+                    return schema;
                 }};
     }
 };
@@ -176,21 +175,6 @@ constexpr std::string_view track_map_offset_text =
     "Lap colors mode: a line from each lap's car to the reference lap's car\n"
     "at the cursor, tagged with its Lateral Offset.";
 
-// A lap's value in the per-lap view: an aggregation setting other than `current`, which has no
-// single value per lap.
-Json per_lap_value_schema(SchemaGenerator& generator) {
-    Json builtins = Json::array();
-    for (const std::string_view name : unit_enum_spec(AggregationKind{}).names)
-        if (name != "current")
-            builtins.push_back(std::string(name));
-    Json schema = Json::object();
-    schema["anyOf"] =
-        Json::array({Json{{"type", "string"}, {"enum", std::move(builtins)}},
-                     generator.request_subschema(
-                         Record<script_settings::ScriptAggregationSetting>::schema_type())});
-    return schema;
-}
-
 // A stint holds at most four value axes and eight channels on each.
 constexpr std::size_t most_stint_axes = 4;
 constexpr std::size_t most_stint_axis_values = 8;
@@ -203,11 +187,13 @@ struct StintAxisValues {
     static Json write(const Value& value) { return Aggregations::write(value); }
     static SchemaType schema_type() {
         return {"StintAxisValues", "kelvanor_desk::stint::StintAxisValues", true,
-                [](SchemaGenerator& generator) {
+                [](SchemaGenerator&) {
+                    // A lap's value in the per-lap view: not `current`, which has no single
+                    // value per lap.
                     Json schema = Json::object();
                     schema["type"] = "array";
                     schema["maxItems"] = most_stint_axis_values;
-                    schema["items"] = per_lap_value_schema(generator);
+                    schema["items"] = script_settings::aggregation_setting_json_schema(false);
                     return schema;
                 }};
     }
@@ -418,7 +404,7 @@ const RecordSpec<MetricSortColumn>& MetricSortColumn::spec() {
          .unknown_keys = UnknownKeys::skip,
          .variant_of = "TableSortColumnSetting"},
         {field<&MetricSortColumn::metric_index, kinds::Usize>("metric_index"),
-         field<&MetricSortColumn::aggregation, AggregationSettingKind>(
+         field<&MetricSortColumn::aggregation, ValueAggregation>(
              "aggregation", {.description = "One of the column's aggregations."})});
     return spec;
 }

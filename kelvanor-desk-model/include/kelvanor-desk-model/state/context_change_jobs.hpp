@@ -144,8 +144,8 @@ class TraceReloadJob final : public UiPreparation {
                                                                        kui::App& app) const;
 
     std::expected<void, application::ApplicationError> check(kui::Window& window, kui::App& app);
-    // The traces collected so far are ready and still as they were collected.
-    std::expected<void, application::ApplicationError> check_collected(kui::App& app);
+    // Every trace collected so far had a context to prepare from (none was suspended).
+    std::expected<void, application::ApplicationError> check_collected() const;
     std::expected<traces::JobBuilder, application::ApplicationError> builder_of(std::size_t owner,
                                                                                 kui::App& app);
     // One step of the selection's other parts, prepared at the first; true once all gathered.

@@ -2,9 +2,10 @@
 // The argument fields of a metric's script aggregation in the add-table dialog: one field per
 // input the script declares, a number in a display unit of the user's choice or a channel chosen
 // (the channel argument field, "Not bound" while it shows no channel).
-// A number whose unit is "channel" is read in the unit of the metric's channel. A script the
-// library no longer has still shows the arguments its record holds, under a notice, so the
-// stored values can be seen and changed.
+// A number whose unit is "channel" is read in the unit of the metric's channel. The dialogs read
+// the declaration from the script's own source, in the library or not; a widget's settings block
+// shows, for a script the library no longer has, the arguments its record holds under a notice,
+// so the stored values can be seen and changed.
 
 #include <functional>
 #include <optional>
@@ -30,16 +31,16 @@ using AggregationScriptEdit = std::function<telemetry::scripting::ScriptedAggreg
 using AggregationArgumentEdit =
     std::function<void(const AggregationScriptEdit& edit, kui::App& app)>;
 
-// The argument section of `script` under `id`: a number whose unit is "channel" is shown in the
-// unit kind `channel` has on the selected laps' outings, "no unit" without one. For a script the
-// library lacks, the inputs its record binds.
+// The argument section of `script` under `id` in a widget's settings: a number whose unit is
+// "channel" is shown in the unit kind `channel` has on the selected laps' outings, "no unit"
+// without one. For a script the library lacks, the inputs its record binds.
 kui::AnyElement aggregation_script_arguments(
     const telemetry::scripting::SharedScriptedAggregation& script,
     const std::optional<telemetry::scripting::Channel>& channel, const std::string& id,
     AggregationArgumentEdit change, kui::Window& window, kui::App& app);
 
-// The fields of a script aggregation under `id`, for the channel the aggregation reduces; none for
-// a built-in or a script that declares no inputs.
+// The fields of a script aggregation under `id` in an add dialog, for the channel the aggregation
+// reduces; none for a built-in or a script that declares no inputs.
 std::optional<kui::Div> aggregation_argument_fields(
     const AggregationValue& aggregation,
     const std::optional<telemetry::scripting::Channel>& channel, const std::string& id,

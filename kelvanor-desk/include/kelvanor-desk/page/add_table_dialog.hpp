@@ -56,8 +56,4 @@ class AddTableDialogState {
     kui::AnyElement render(kui::Window& window, kui::Context<AddTableDialogState>& cx);
 };
 
-// The channel inputs the script of a metric's math channel declares, in declaration order;
-// none for any other channel.
-std::vector<std::string> metric_channel_inputs(const TableMetricEntry& entry);
-
 }  // namespace kelvanor::desk

@@ -17,8 +17,8 @@ struct TelemetryWidget;
 enum class WidgetKind : std::uint8_t;
 
 // What the preview of a widget's settings takes from the pointer: the lists of the events and
-// table widgets scroll under the wheel; the track map's viewport and the stint's view are moved
-// as on their page; the other kinds take nothing.
+// table widgets scroll under the wheel; the stint's view is moved as on its page; the track map
+// takes nothing but what its cover passes on to its viewport; the other kinds take nothing.
 PreviewPointer widget_preview_pointer(WidgetKind kind);
 
 // True when the widget's kind has a settings view.

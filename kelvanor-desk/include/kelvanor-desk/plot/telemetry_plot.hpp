@@ -119,8 +119,9 @@ class TelemetryPlot {
     void bind_page_gate(const traces::PageGateMark& gate);
     // Stops the loads of every trace, axis by axis in channel order (see ChannelTrace::stop_loads).
     void stop_trace_loads();
-    // The unit the axis at `index` shows its values in: that of its first trace that knows its
-    // channel's quantity; none past the axes or without such a trace.
+    // The unit the axis at `index` shows its values in: the first that one of its traces gives
+    // for a selected lap, the reference lap asked first; none past the axes, with no lap
+    // selected, or without a trace that gives one.
     std::optional<telemetry::ConcreteUnit> axis_display_unit_at(std::size_t index) const;
     std::vector<PlotAxisTraces>& axes() { return axes_; }
     // The trace at `index` counting axis by axis in channel order; none past the last.

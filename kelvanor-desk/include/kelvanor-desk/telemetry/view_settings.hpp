@@ -25,15 +25,17 @@ namespace kelvanor::desk {
 // settings view's.
 using ViewSettingsArguments = std::array<std::any, 4>;
 
-// What the panel shows of its working copy: the title of its header, the settings editor, the
-// live preview drawn into the preview box, and the step that writes the working copy back to
-// the target (run once, when the panel finishes with commit).
+// What the panel shows of its working copy: the title of its header (read at every frame, so
+// that an edit of the title shows at once), the settings editor, the live preview drawn into the
+// preview box with the listeners its cover carries, and the step that writes the working copy
+// back to the target (run once, when the panel finishes with commit).
 struct ViewSettingsContent {
-    std::string title;
+    std::function<std::string(const kui::App&)> title;
     kui::AnyView editor;
     std::function<kui::AnyElement(kui::Window&, kui::App&)> preview;
     std::function<void(kui::Window&, kui::App&)> commit;
     PreviewPointer preview_pointer = PreviewPointer::blocked;
+    std::function<void(kui::Div& cover, kui::App&)> preview_cover_listeners = {};
 };
 
 class ViewSettings {

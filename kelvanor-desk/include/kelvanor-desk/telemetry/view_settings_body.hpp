@@ -3,6 +3,7 @@
 // each other as the window allows, parted by a split line the user drags. The drag moves reach
 // the panel's on_split_drag with the body's place in the window as it was last laid out.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include "kelvanor-desk/telemetry/view_settings_split.hpp"
@@ -20,6 +21,10 @@ struct SplitDrag {};
 // a list scrolls; or everything, for the views the user moves about in the preview.
 enum class PreviewPointer { blocked, wheel_only, passes };
 
+// Listeners that a cover blocking the pointer carries itself, so that one part of the view under
+// it stays interactive (a map's viewport).
+using PreviewCoverListeners = std::function<void(kui::Div& cover)>;
+
 // The split line of the layout: a 9 px handle straddling the preview area's edge, 4 px of it
 // outside; `unit` is one design px in window px.
 kui::Div render_split_line(SettingsLayout layout, float unit);
@@ -28,6 +33,7 @@ kui::Div render_split_line(SettingsLayout layout, float unit);
 struct SettingsPreview {
     kui::AnyElement view;
     PreviewPointer pointer = PreviewPointer::blocked;
+    PreviewCoverListeners cover_listeners;
 };
 
 // The body with `settings` in its settings area, scrolled by `scroll` beside the kit's

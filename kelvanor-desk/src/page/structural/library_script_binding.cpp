@@ -22,10 +22,11 @@ std::unexpected<ApplicationError> invalid(std::string message) {
     return refuse(ErrorCode::invalid_arguments, std::move(message));
 }
 
+// The library's entry at the path, a module's included: a module is refused by its checks.
 std::shared_ptr<const LibraryScript> find_script(const LibraryScripts& library,
                                                  std::string_view path) {
     for (const auto& script : *library) {
-        if (script && !script->module && script->file_name == path)
+        if (script && script->file_name == path)
             return script;
     }
     return nullptr;
@@ -41,7 +42,8 @@ std::expected<void, ApplicationError> check_script(const LibraryScript& script,
         return invalid("This script has library diagnostics. Fix and validate it before using it.");
     if (!script.meta)
         return invalid("This script has no validated metadata.");
-    if (script.meta->kind != kind)
+    // A module is no script of any kind: it is only required by others.
+    if (script.module || script.meta->kind != kind)
         return invalid(kind == ts::ScriptKind::Aggregation
                            ? "The script kind does not match: aggregations use kind = "
                              "\"aggregation\" scripts."

@@ -211,6 +211,48 @@ kui::MouseHandler<kui::MouseUpEvent> end_right_drag(kui::WeakEntity<TrackMapView
 
 }  // namespace
 
+void add_viewport_listeners(kui::Div& element, const kui::WeakEntity<TrackMapView>& weak) {
+    // A right drag begun on the map pans it wherever the pointer goes and ends wherever the
+    // button is released.
+    element
+        .on_window_mouse_move([weak](const kui::MouseMoveEvent& event, kui::Window&, kui::App& a) {
+            if (event.pressed_button != kui::MouseButton::right || event.left_window())
+                return;
+            (void)a.update(weak, [&](TrackMapView& view, kui::Context<TrackMapView>& vcx) {
+                if (view.on_right_drag(event.position))
+                    vcx.notify();
+            });
+        })
+        .on_mouse_down(kui::MouseButton::right,
+                       [weak](const kui::MouseDownEvent& event, kui::Window&, kui::App& a) {
+                           (void)a.update(weak, [&](TrackMapView& view, auto&) {
+                               view.start_right_drag(event.position);
+                           });
+                       })
+        .on_mouse_up(kui::MouseButton::right, end_right_drag(weak))
+        .on_mouse_up_out(kui::MouseButton::right, end_right_drag(weak))
+        .on_mouse_down(kui::MouseButton::middle,
+                       [weak](const kui::MouseDownEvent&, kui::Window&, kui::App& a) {
+                           (void)a.update(weak,
+                                          [&](TrackMapView& view, kui::Context<TrackMapView>& vcx) {
+                                              if (view.refit())
+                                                  vcx.notify();
+                                          });
+                       })
+        .on_pinch([weak](const kui::PinchEvent& event, kui::Window&, kui::App& a) {
+            (void)a.update(weak, [&](TrackMapView& view, kui::Context<TrackMapView>& vcx) {
+                if (view.pinch(event.delta, event.position))
+                    vcx.notify();
+            });
+        })
+        .on_scroll_wheel([weak](const kui::ScrollWheelEvent& event, kui::Window& w, kui::App& a) {
+            (void)a.update(weak, [&](TrackMapView& view, kui::Context<TrackMapView>& view_cx) {
+                if (view.scroll(event, w.line_height()))
+                    view_cx.notify();
+            });  // a released map takes no scroll
+        });
+}
+
 std::optional<kui::Hsla> TrackMapView::frame_accent() const {
     const bool one_lap_layout = saved_.channel_layout == TrackMapChannelLayout::highlighted ||
                                 saved_.channel_layout == TrackMapChannelLayout::reference;
@@ -896,44 +938,11 @@ kui::AnyElement TrackMapView::render(kui::Window& window, kui::Context<TrackMapV
             .min_h(kui::px(0))
             .overflow_hidden()
             .child(std::move(grid_element))
-            // A right drag begun on the map pans it wherever the pointer goes and ends wherever
-            // the button is released.
-            .on_window_mouse_move(
-                [weak](const kui::MouseMoveEvent& event, kui::Window&, kui::App& a) {
-                    if (event.pressed_button != kui::MouseButton::right || event.left_window())
-                        return;
-                    (void)a.update(weak, [&](TrackMapView& view, kui::Context<TrackMapView>& vcx) {
-                        if (view.on_right_drag(event.position))
-                            vcx.notify();
-                    });
-                })
             .on_mouse_move([weak](const kui::MouseMoveEvent& event, kui::Window& w, kui::App& a) {
                 if (const auto view = weak.upgrade())
                     hover_map_point(view->read(a).frame(), event.position, view->id(), a);
                 (void)a.update(weak, [&](TrackMapView& view, kui::Context<TrackMapView>& vcx) {
                     if (view.hover_sector(event.position, w.rem_size()))
-                        vcx.notify();
-                });
-            })
-            .on_mouse_down(kui::MouseButton::right,
-                           [weak](const kui::MouseDownEvent& event, kui::Window&, kui::App& a) {
-                               (void)a.update(weak, [&](TrackMapView& view, auto&) {
-                                   view.start_right_drag(event.position);
-                               });
-                           })
-            .on_mouse_up(kui::MouseButton::right, end_right_drag(weak))
-            .on_mouse_up_out(kui::MouseButton::right, end_right_drag(weak))
-            .on_mouse_down(kui::MouseButton::middle,
-                           [weak](const kui::MouseDownEvent&, kui::Window&, kui::App& a) {
-                               (void)a.update(
-                                   weak, [&](TrackMapView& view, kui::Context<TrackMapView>& vcx) {
-                                       if (view.refit())
-                                           vcx.notify();
-                                   });
-                           })
-            .on_pinch([weak](const kui::PinchEvent& event, kui::Window&, kui::App& a) {
-                (void)a.update(weak, [&](TrackMapView& view, kui::Context<TrackMapView>& vcx) {
-                    if (view.pinch(event.delta, event.position))
                         vcx.notify();
                 });
             })
@@ -958,14 +967,8 @@ kui::AnyElement TrackMapView::render(kui::Window& window, kui::Context<TrackMapV
                     if (const auto sector = map_sector_at(*frame, event.position(), reach))
                         (void)swap_in_sector(*frame->best_sectors, *sector, a);
                 move_cursor_to_map_point(*frame, event.position(), a);
-            })
-            .on_scroll_wheel([weak](const kui::ScrollWheelEvent& event, kui::Window& w,
-                                    kui::App& a) {
-                (void)a.update(weak, [&](TrackMapView& view, kui::Context<TrackMapView>& view_cx) {
-                    if (view.scroll(event, w.line_height()))
-                        view_cx.notify();
-                });  // a released map takes no scroll
             });
+    add_viewport_listeners(surface, weak);
     // A hovered best sector shows its tooltip; an element of its own per sector, so that moving
     // to another sector closes the old tooltip and opens the new one.
     if (frame_->best_sectors && hovered_sector_) {

@@ -561,5 +561,91 @@ TEST_F(TrackMapOnRealLaps, AFixedLapLineWidthShowsItsWidthInPixelsBesideTheSelec
         << "the row ends where the colour select above it ends";
 }
 
+// A window this narrow lays the panel out with the preview under the settings, at its bottom.
+class TrackMapPreview : public TrackMapOnRealLaps {
+  protected:
+    kui::Size window_size() override { return {800, 900}; }
+    // A point inside the preview box, in the second lap's panel: the box ends 24 px above the
+    // footer (56 px), which ends 16 px above the window's bottom edge, in design px of rem / 14.
+    kui::Point in_preview() {
+        const float unit = test_app.window(handle).rem_size() / 14.0F;
+        return {600.0F, 900.0F - (16.0F + 56.0F + 24.0F + 40.0F) * unit};
+    }
+    void settle() {
+        for (int i = 0; i < 3; ++i) {
+            test_app.run_until_parked();
+            test_app.draw(handle);
+        }
+    }
+};
+
+// The map in the preview is zoomed as on its page (the zoom comes back with Done), but a click
+// there moves no cursor and the pointer over it sets no hover: those would change the laps the
+// page shows while only the map's settings are being edited.
+TEST_F(TrackMapPreview, TakesTheViewportsPointerButNotTheCursorOrTheHover) {
+    ASSERT_TRUE(has(settings_texts(wr::TrackMapColorMode::channel), "Name"));
+    const double cursor_before = cursor().value;
+    const kui::Point at = in_preview();
+    test_app.simulate_mouse_move(handle, at);
+    test_app.simulate_mouse_down(handle, at);
+    test_app.simulate_mouse_up(handle, at);
+    test_app.window(handle).dispatch_scroll_wheel(
+        {.position = at, .delta = kui::ScrollDelta::pixels({0, -120}), .modifiers = {}});
+    settle();
+    EXPECT_EQ(cursor().value, cursor_before);
+    EXPECT_FALSE(cursor().hover);
+    // The map whose settings are open: the page's last.
+    const auto maps = testing::widget_views<widgets::TrackMapView>(page->read(app), app);
+    ASSERT_FALSE(maps.empty());
+    EXPECT_TRUE(maps.back().read(app).viewport().fit_to_track) << "the page's map waits for Done";
+    const auto* done = [&]() -> const kui::Window::AccessNode* {
+        for (const auto& node : test_app.window(handle).access_nodes())
+            if (node.info.role == kui::AccessRole::button && node.info.label.view() == "Done")
+                return &node;
+        return nullptr;
+    }();
+    ASSERT_NE(done, nullptr);
+    const kui::Point on_done = done->bounds.center();
+    test_app.simulate_mouse_move(handle, on_done);
+    test_app.simulate_mouse_down(handle, on_done);
+    test_app.simulate_mouse_up(handle, on_done);
+    settle();
+    const auto after = testing::widget_views<widgets::TrackMapView>(page->read(app), app);
+    ASSERT_EQ(after.size(), maps.size());
+    EXPECT_FALSE(after.back().read(app).viewport().fit_to_track) << "zoomed in the preview";
+}
+
+// The header names the working copy: a name typed in the panel shows there at once.
+TEST_F(TrackMapPreview, TheHeaderShowsTheNameTypedInThePanel) {
+    ASSERT_TRUE(has(settings_texts(wr::TrackMapColorMode::channel), "Name"));
+    const kui::TextPrimitive* label = nullptr;
+    for (const kui::TextPrimitive* line : test_app.window(handle).scene().all<kui::TextPrimitive>())
+        if (line->line.text() == "Name")
+            label = line;
+    ASSERT_NE(label, nullptr);
+    const kui::Window::AccessNode* input = nullptr;
+    for (const auto& node : test_app.window(handle).access_nodes())
+        if (node.info.role == kui::AccessRole::text_input &&
+            std::abs(node.bounds.center().y - (label->origin.y + label->line_height / 2)) < 12.0F)
+            input = &node;
+    ASSERT_NE(input, nullptr) << "the name's input";
+    const kui::Point on_input = input->bounds.center();
+    test_app.simulate_mouse_down(handle, on_input);
+    test_app.simulate_mouse_up(handle, on_input);
+    settle();
+    (void)app.update_window(handle, [&](kui::Window& win, kui::App& a) {
+        win.input_handler()->replace_text_in_range(std::nullopt, "Corner speeds", win, a);
+    });
+    settle();
+    // The header lies above the settings; the preview, in this layout, below them.
+    const float name_row = label->origin.y;
+    bool in_header = false;
+    for (const kui::TextPrimitive* line : test_app.window(handle).scene().all<kui::TextPrimitive>())
+        in_header = in_header || (line->line.text().find("Corner speeds") != std::string::npos &&
+                                  line->origin.y < name_row);
+    EXPECT_TRUE(in_header);
+    EXPECT_TRUE(testing::save_screenshot(test_app.window(handle), app, "track_map_preview.png"));
+}
+
 }  // namespace
 }  // namespace kelvanor::desk

@@ -54,7 +54,8 @@ struct ScriptAggregationSetting {
     static const RecordSpec<ScriptAggregationSetting>& spec();
 };
 
-// A built-in aggregation (its name) or a library script (an object).
+// A built-in aggregation (its name) or a library script (an object). Its schema is written in
+// place where a setting is taken (aggregation_setting_json_schema).
 struct AggregationSetting {
     std::variant<widgets::AggregationKind, ScriptAggregationSetting> value;
 };
@@ -62,7 +63,6 @@ struct AggregationSettingKind {
     using Value = AggregationSetting;
     static ReadResult read(Json& value, Value& out, const ReadContext& context);
     static Json write(const Value& value);
-    static SchemaType schema_type();
 };
 
 // A library event script chosen for a detector.

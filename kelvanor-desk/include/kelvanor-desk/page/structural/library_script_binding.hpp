@@ -10,11 +10,13 @@
 //     it and retry."; the path names no script: not_found "Script '<path>' is not in the
 //     library."; another source: conflict "The script source changed. Read and validate it
 //     before retrying."; a diagnostic: "This script has library diagnostics. Fix and validate it
-//     before using it."; no declaration: "This script has no validated metadata."; another kind:
-//     "The script kind does not match this channel or detector."; then each explicit argument
-//     ("Unknown script input '<name>'.", "This input requires a channel binding.", "Input
-//     '<name>' requires a number.", "Input '<name>' is outside its declared numeric range.") and
-//     each declared input ("Required script input '<name>' has no binding or default.").
+//     before using it."; no declaration: "This script has no validated metadata."; another kind
+//     or a module: "The script kind does not match this channel or detector." ("The script kind
+//     does not match: aggregations use kind = \"aggregation\" scripts." for an aggregation);
+//     then each explicit argument ("Unknown script input '<name>'.", "This input requires a
+//     channel binding.", "Input '<name>' requires a number.", "Input '<name>' is outside its
+//     declared numeric range.") and each declared input ("Required script input '<name>' has no
+//     binding or default.").
 
 #include <map>
 #include <memory>

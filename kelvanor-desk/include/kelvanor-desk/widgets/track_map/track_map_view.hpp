@@ -28,6 +28,7 @@
 #include "kelvanor-desk/widgets/track_map/track_map_geometry.hpp"
 #include "kelvanor-desk/widgets/track_map/track_map_viewport.hpp"
 #include "ui-framework/app.hpp"
+#include "ui-framework/div.hpp"
 #include "ui-framework/element.hpp"
 #include "ui-framework/subscription.hpp"
 
@@ -120,6 +121,13 @@ struct TrackMapFrame {
 // ends included; the first such sector) holds the loaded track's point nearest to `at`, when that
 // point is drawn within `reach_px` of it. None outside the panel or without a loaded track.
 std::optional<std::size_t> map_sector_at(const TrackMapFrame& frame, kui::Point at, float reach_px);
+
+class TrackMapView;
+
+// The listeners of the map's viewport on `element`, for `view`: a right drag pans, the wheel and
+// a pinch zoom, a middle press refits. The map's surface carries them, and so does the cover
+// over a map shown in a preview, which lets nothing else through.
+void add_viewport_listeners(kui::Div& element, const kui::WeakEntity<TrackMapView>& view);
 
 class TrackMapView {
   public:
