@@ -60,13 +60,14 @@ struct DegreesCase {
     std::optional<double> longitude;
 };
 
-// The whole text is the number: blanks around it are no part of one.
-TEST(SectorPositionInputs, ACoordinateIsTheWholeTextAsANumberWithinItsBound) {
+// The text less its blanks at both ends is the number; blanks inside it are not.
+TEST(SectorPositionInputs, ACoordinateIsTheTrimmedTextAsANumberWithinItsBound) {
     const std::vector<DegreesCase> cases = {
         {"45.5", 45.5, 45.5},
-        {" 45.5 ", {}, {}},
-        {"\t-12.25\n", {}, {}},
-        {"\u00a045.5\u3000", {}, {}},  // a no-break and an ideographic space
+        {" 45.5 ", 45.5, 45.5},
+        {"\t-12.25\n", -12.25, -12.25},
+        {"\u00a045.5\u3000", 45.5, 45.5},  // a no-break and an ideographic space
+        {" 91 ", {}, 91.0},
         {"-90", -90.0, -90.0},
         {"91", {}, 91.0},
         {"-180", {}, -180.0},
