@@ -283,10 +283,10 @@ TEST_F(PlotOnRealLaps, TheValuesPaneSkipsHiddenTracesAndEndsAnAxisAtATraceWithou
     EXPECT_EQ(values.axes[1].title, "Speed");
 }
 
-// A display unit of another quantity than the laps' source reports for the channel is dropped
-// from the saved trace once the laps are drawn (it could never apply); one of the channel's
-// own quantity stays.
-TEST_F(PlotOnRealLaps, AnUnfitDisplayUnitLeavesTheSavedTrace) {
+// A display unit of another quantity than the laps' source reports for the channel is not used:
+// the axis shows the quantity's default unit. The saved trace keeps the unit the user chose, as
+// it keeps one of the channel's own quantity.
+TEST_F(PlotOnRealLaps, AnUnfitDisplayUnitIsShownAsTheDefaultUnitAndStaysSaved) {
     PersistedTelemetryPlot saved = saved_plot_record();
     saved.axes[0].channels[0].display_unit_override =
         telemetry::ConcreteUnit(telemetry::DistanceUnit::Meters);
@@ -309,7 +309,12 @@ TEST_F(PlotOnRealLaps, AnUnfitDisplayUnitLeavesTheSavedTrace) {
     }
     ASSERT_TRUE(drawn());
     const PersistedTelemetryPlot kept = other.read(app).to_persisted();
-    EXPECT_FALSE(kept.axes[0].channels[0].display_unit_override)
+    EXPECT_EQ(kept.axes[0].channels[0].display_unit_override,
+              telemetry::ConcreteUnit(telemetry::DistanceUnit::Meters))
+        << "drawing laps does not change the saved plot";
+    const auto shown = other.read(app).axis_display_unit_at(0);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->kind(), *other.read(app).axes()[0].traces[0].source_quantity())
         << "a distance unit cannot show a speed";
     EXPECT_EQ(kept.axes[1].channels[0].display_unit_override,
               telemetry::ConcreteUnit(telemetry::PercentageUnit::Percent));
