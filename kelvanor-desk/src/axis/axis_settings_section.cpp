@@ -89,13 +89,18 @@ kui::Entity<kit::InputState> text_state(std::string text, bool automatic_placeho
     });
 }
 
-SharedFieldStates make_field_states(const AxisEntity& axis, kui::Window& window, kui::App& app) {
+// A plot's grid step starts in the same six-decimal form as its limits; the widgets' editors
+// start with the shortest text that reads back as the same step.
+SharedFieldStates make_field_states(const AxisEntity& axis, AxisEditorHost host,
+                                    kui::Window& window, kui::App& app) {
     const AxisSettings now = axis.read(app).settings();
+    std::string step =
+        host == AxisEditorHost::plot ? axis_field_text(now.step) : axis_step_text(now.step);
     auto states = std::make_shared<AxisFieldStates>(AxisFieldStates{
         .name = text_state(now.name, false, window, app),
         .min = text_state(axis_limit_text(now.min, now.min_auto), true, window, app),
         .max = text_state(axis_limit_text(now.max, now.max_auto), true, window, app),
-        .step = text_state(axis_step_text(now.step), true, window, app),
+        .step = text_state(std::move(step), true, window, app),
         .edits = {},
     });
     const auto watch = [&](const kui::Entity<kit::InputState>& input, TextField field) {
@@ -277,7 +282,7 @@ kui::AnyElement render_axis_settings(const AxisEntity& axis,
                                      kui::Window& window, kui::App& app, AxisRowChoice rows) {
     const SharedFieldStates states = window.element_state<SharedFieldStates>(
         kui::ElementId("axis-fields", axis.id()),
-        [&] { return make_field_states(axis, window, app); });
+        [&] { return make_field_states(axis, rows.host, window, app); });
     const AxisSettings now = axis.read(app).settings();
     const AxisLimitMarks marks = axis_limit_marks(states->min.read(app).text(),
                                                   states->max.read(app).text(), now.logarithmic);

@@ -251,6 +251,31 @@ TEST(AxisSettingsSection, TheGridStepFieldShowsWithTheFullGridAndRefusesNonPosit
     EXPECT_EQ(w.settings().step, 2.5);
 }
 
+// A plot's Grid step starts in the six-decimal form of its limits; a widget's editor starts with
+// the shortest text that reads back as the same step.
+TEST(AxisSettingsSection, AGridStepStartsAsItsHostWritesIt) {
+    const struct {
+        AxisEditorHost host;
+        double step;
+        const char* text;
+    } cases[] = {
+        {AxisEditorHost::plot, 0.1 + 0.2, "0.3"},
+        {AxisEditorHost::plot, 0.1234567, "0.123457"},
+        {AxisEditorHost::widget, 0.1 + 0.2, "0.30000000000000004"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        TelemetryPlotAxis shown("Speed");
+        AxisSettings settings = shown.settings();
+        settings.show_grid = ShowAxisGrid::ShowGrid;
+        settings.step = c.step;
+        ASSERT_TRUE(shown.apply_settings(settings, false));
+        AxisPanelWindow w(std::nullopt, std::move(shown), {.host = c.host});
+        ASSERT_EQ(w.nodes(kui::AccessRole::text_input).size(), 4u);
+        EXPECT_EQ(w.text_of(3), c.text);
+    }
+}
+
 std::size_t line_count(AxisPanelWindow& w) {
     return w.settings().reference_lines.size();
 }
