@@ -35,6 +35,8 @@ constexpr int plot_line_value_decimals = 6;
 constexpr int widget_line_value_decimals = 3;
 // A widget's "Reference lines" header: its title and "Add line" this far apart.
 constexpr float reference_lines_header_gap_px = 16;
+// As far apart as the plot settings' other sections.
+constexpr float plot_sections_gap_px = 24;
 
 enum class TextField { name, min, max, step };
 
@@ -230,18 +232,28 @@ kui::AnyElement text_control(const kui::Entity<kit::InputState>& state, bool val
     return kui::into_any(std::move(input));
 }
 
-// A plot's lines close the axis's card in a box inset as its field rows are.
-settings_form::Section with_plot_reference_lines(settings_form::Section section,
-                                                 const AxisEntity& axis,
-                                                 std::optional<telemetry::ConcreteUnit> unit,
-                                                 kui::Window& window, kui::App& app) {
-    auto lines = kui::div();
-    lines.w_full()
-        .text_color(kit::design::design_color("foreground"))
-        .py(settings_form::design_px(reference_lines_inset_y_px))
-        .px(settings_form::design_px(reference_lines_inset_x_px))
-        .child(render_reference_lines(axis, unit, plot_line_value_decimals, window, app));
-    return std::move(section).row(kui::into_any(std::move(lines)));
+// A plot's lines are a section of their own under "Axis", with "Add line" in its title row and
+// the lines' rows in a card inset as the field rows are.
+kui::AnyElement with_plot_reference_lines(settings_form::Section section, const AxisEntity& axis,
+                                          std::optional<telemetry::ConcreteUnit> unit,
+                                          kui::Window& window, kui::App& app) {
+    settings_form::Section lines(kui::SharedString("Reference lines"));
+    std::move(lines).header_action(render_add_line_button(axis, unit, window, app));
+    if (!axis.read(app).settings().reference_lines.empty()) {
+        auto rows = render_reference_line_list(axis, unit, plot_line_value_decimals, window, app);
+        rows.text_color(kit::design::design_color("foreground"))
+            .py(settings_form::design_px(reference_lines_inset_y_px))
+            .px(settings_form::design_px(reference_lines_inset_x_px));
+        std::move(lines).row(kui::into_any(std::move(rows)));
+    }
+    auto both = kui::div();
+    both.flex()
+        .flex_col()
+        .w_full()
+        .gap(settings_form::design_px(plot_sections_gap_px))
+        .child(std::move(section).render())
+        .child(std::move(lines).render());
+    return kui::into_any(std::move(both));
 }
 
 // A widget's lines are an entry of the form: a labelled one holding only "Add line" while there
@@ -321,8 +333,7 @@ kui::AnyElement render_axis_settings(const AxisEntity& axis,
                                                                    window, app, unit)));
     }
     if (rows.host == AxisEditorHost::plot)
-        return with_plot_reference_lines(std::move(section), axis, display_unit, window, app)
-            .render();
+        return with_plot_reference_lines(std::move(section), axis, display_unit, window, app);
     return with_widget_reference_lines(std::move(section), axis, display_unit, window, app)
         .render();
 }
