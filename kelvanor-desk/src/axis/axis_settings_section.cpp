@@ -46,6 +46,9 @@ struct AxisFieldStates {
     kui::Entity<kit::InputState> min;
     kui::Entity<kit::InputState> max;
     kui::Entity<kit::InputState> step;
+    // The axis the texts edit: a panel may rebuild the axis under the same identity, and the
+    // texts as typed (a limit not yet a number among them) stay with it.
+    std::shared_ptr<kui::WeakEntity<TelemetryPlotAxis>> target;
     std::vector<kui::Subscription> edits;
 };
 using SharedFieldStates = std::shared_ptr<AxisFieldStates>;
@@ -103,14 +106,15 @@ SharedFieldStates make_field_states(const AxisEntity& axis, AxisEditorHost host,
         .min = text_state(axis_limit_text(now.min, now.min_auto), true, window, app),
         .max = text_state(axis_limit_text(now.max, now.max_auto), true, window, app),
         .step = text_state(std::move(step), true, window, app),
+        .target = std::make_shared<kui::WeakEntity<TelemetryPlotAxis>>(axis.downgrade()),
         .edits = {},
     });
     const auto watch = [&](const kui::Entity<kit::InputState>& input, TextField field) {
         states->edits.push_back(app.subscribe<kit::InputEvent>(
-            input, [weak = axis.downgrade(), field](const kui::Entity<kit::InputState>& from,
+            input, [target = states->target, field](const kui::Entity<kit::InputState>& from,
                                                     const kit::InputEvent& event, kui::App& a) {
                 if (event.kind == kit::InputEvent::Kind::change)
-                    apply_text(field, from.read(a).text(), weak, a);
+                    apply_text(field, from.read(a).text(), *target, a);
             }));
     };
     watch(states->name, TextField::name);
@@ -292,9 +296,15 @@ settings_form::Section with_widget_reference_lines(settings_form::Section sectio
 kui::AnyElement render_axis_settings(const AxisEntity& axis,
                                      std::optional<telemetry::ConcreteUnit> display_unit,
                                      kui::Window& window, kui::App& app, AxisRowChoice rows) {
+    // The plot's panel edits a working copy whose axes it rebuilds under their saved identity;
+    // a widget's axis entity is its own.
+    const kui::ElementId key =
+        rows.host == AxisEditorHost::plot
+            ? kui::ElementId(kui::SharedString("axis-fields-" + axis.read(app).id().to_string()))
+            : kui::ElementId("axis-fields", axis.id());
     const SharedFieldStates states = window.element_state<SharedFieldStates>(
-        kui::ElementId("axis-fields", axis.id()),
-        [&] { return make_field_states(axis, rows.host, window, app); });
+        key, [&] { return make_field_states(axis, rows.host, window, app); });
+    *states->target = axis.downgrade();
     const AxisSettings now = axis.read(app).settings();
     const AxisLimitMarks marks = axis_limit_marks(states->min.read(app).text(),
                                                   states->max.read(app).text(), now.logarithmic);
