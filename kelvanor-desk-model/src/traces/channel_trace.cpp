@@ -245,7 +245,6 @@ void ChannelTrace::refresh_series(std::vector<TraceLap> laps, bool prune,
     // The frame's time for refreshes is up: a later frame refreshes again.
     if (page_gate_expired(page_gate_, environment_->now_ms()))
         return;
-    drop_unfit_unit_override();
     // Only a refresh of all the drawn laps from the environment's own reads can settle; a
     // live lap may grow and a scripted channel may be retried without any read changing.
     const std::optional<std::uint64_t> reads_mark =

@@ -194,14 +194,6 @@ void ChannelTrace::refresh_unless_gated() {
     refresh_series(drawn_laps(), true);
 }
 
-void ChannelTrace::drop_unfit_unit_override() {
-    if (!display_unit_override_ || !channel_)
-        return;
-    const auto quantity = source_quantity();
-    if (quantity && *quantity != display_unit_override_->kind())
-        display_unit_override_.reset();
-}
-
 PersistedTelemetryPlotChannel ChannelTrace::style_snapshot() const {
     PersistedTelemetryPlotChannel record;
     record.id = id_;

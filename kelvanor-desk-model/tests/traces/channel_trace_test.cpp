@@ -454,25 +454,27 @@ TEST_F(TraceFixture, ImperialDistanceWithASpeedOverrideShowsFeet) {
 }
 
 // A display unit of another quantity than the laps record for the channel cannot apply: the
-// trace drops it when it loads, so its saved record keeps automatic; one that fits stays.
-TEST_F(TraceFixture, ADisplayUnitOfAnotherQuantityLeavesTheSavedTrace) {
+// trace shows the quantity's default unit, and its saved record keeps the unit chosen.
+TEST_F(TraceFixture, ADisplayUnitOfAnotherQuantityIsShownAsTheDefaultAndStaysSaved) {
     struct Case {
         const char* name;
         ConcreteUnit unit;
-        bool kept;
+        ConcreteUnit shown;
     };
-    for (const Case& c :
-         {Case{"a pressure unit on speed", ConcreteUnit(telemetry::PressureUnit::Bar), false},
-          Case{"a speed unit on speed", ConcreteUnit(telemetry::SpeedUnit::Knots), true}}) {
+    const ConcreteUnit default_speed =
+        default_display_unit(telemetry::CanonicalUnit::Speed, environment.unit_system());
+    for (const Case& c : {Case{"a pressure unit on speed",
+                               ConcreteUnit(telemetry::PressureUnit::Bar), default_speed},
+                          Case{"a speed unit on speed", ConcreteUnit(telemetry::SpeedUnit::Knots),
+                               ConcreteUnit(telemetry::SpeedUnit::Knots)}}) {
         PersistedTelemetryPlotChannel record = record_of(BaseChannel::Speed);
         record.display_unit_override = c.unit;
         ChannelTrace trace(record, true, app.app(), environment);
         app.run_until_parked();
-        const auto saved = trace.style_snapshot().display_unit_override;
-        EXPECT_EQ(saved.has_value(), c.kept) << c.name;
-        if (c.kept) {
-            EXPECT_EQ(*saved, c.unit) << c.name;
-        }
+        EXPECT_EQ(trace.style_snapshot().display_unit_override, c.unit) << c.name;
+        EXPECT_EQ(trace.lap_display_unit(environment.all[0]), c.shown) << c.name;
+        trace.refresh_series(trace.drawn_laps(), true);
+        EXPECT_EQ(trace.style_snapshot().display_unit_override, c.unit) << c.name;
     }
     PersistedTelemetryPlotChannel unloaded = record_of(BaseChannel::Speed);
     unloaded.display_unit_override = ConcreteUnit(telemetry::PressureUnit::Bar);

@@ -35,6 +35,8 @@ constexpr int plot_line_value_decimals = 6;
 constexpr int widget_line_value_decimals = 3;
 // A widget's "Reference lines" header: its title and "Add line" this far apart.
 constexpr float reference_lines_header_gap_px = 16;
+// As far apart as the plot settings' other sections.
+constexpr float plot_sections_gap_px = 24;
 
 enum class TextField { name, min, max, step };
 
@@ -44,6 +46,9 @@ struct AxisFieldStates {
     kui::Entity<kit::InputState> min;
     kui::Entity<kit::InputState> max;
     kui::Entity<kit::InputState> step;
+    // The axis the texts edit: a panel may rebuild the axis under the same identity, and the
+    // texts as typed (a limit not yet a number among them) stay with it.
+    std::shared_ptr<kui::WeakEntity<TelemetryPlotAxis>> target;
     std::vector<kui::Subscription> edits;
 };
 using SharedFieldStates = std::shared_ptr<AxisFieldStates>;
@@ -89,21 +94,27 @@ kui::Entity<kit::InputState> text_state(std::string text, bool automatic_placeho
     });
 }
 
-SharedFieldStates make_field_states(const AxisEntity& axis, kui::Window& window, kui::App& app) {
+// A plot's grid step starts in the same six-decimal form as its limits; the widgets' editors
+// start with the shortest text that reads back as the same step.
+SharedFieldStates make_field_states(const AxisEntity& axis, AxisEditorHost host,
+                                    kui::Window& window, kui::App& app) {
     const AxisSettings now = axis.read(app).settings();
+    std::string step =
+        host == AxisEditorHost::plot ? axis_field_text(now.step) : axis_step_text(now.step);
     auto states = std::make_shared<AxisFieldStates>(AxisFieldStates{
         .name = text_state(now.name, false, window, app),
         .min = text_state(axis_limit_text(now.min, now.min_auto), true, window, app),
         .max = text_state(axis_limit_text(now.max, now.max_auto), true, window, app),
-        .step = text_state(axis_step_text(now.step), true, window, app),
+        .step = text_state(std::move(step), true, window, app),
+        .target = std::make_shared<kui::WeakEntity<TelemetryPlotAxis>>(axis.downgrade()),
         .edits = {},
     });
     const auto watch = [&](const kui::Entity<kit::InputState>& input, TextField field) {
         states->edits.push_back(app.subscribe<kit::InputEvent>(
-            input, [weak = axis.downgrade(), field](const kui::Entity<kit::InputState>& from,
+            input, [target = states->target, field](const kui::Entity<kit::InputState>& from,
                                                     const kit::InputEvent& event, kui::App& a) {
                 if (event.kind == kit::InputEvent::Kind::change)
-                    apply_text(field, from.read(a).text(), weak, a);
+                    apply_text(field, from.read(a).text(), *target, a);
             }));
     };
     watch(states->name, TextField::name);
@@ -225,18 +236,28 @@ kui::AnyElement text_control(const kui::Entity<kit::InputState>& state, bool val
     return kui::into_any(std::move(input));
 }
 
-// A plot's lines close the axis's card in a box inset as its field rows are.
-settings_form::Section with_plot_reference_lines(settings_form::Section section,
-                                                 const AxisEntity& axis,
-                                                 std::optional<telemetry::ConcreteUnit> unit,
-                                                 kui::Window& window, kui::App& app) {
-    auto lines = kui::div();
-    lines.w_full()
-        .text_color(kit::design::design_color("foreground"))
-        .py(settings_form::design_px(reference_lines_inset_y_px))
-        .px(settings_form::design_px(reference_lines_inset_x_px))
-        .child(render_reference_lines(axis, unit, plot_line_value_decimals, window, app));
-    return std::move(section).row(kui::into_any(std::move(lines)));
+// A plot's lines are a section of their own under "Axis", with "Add line" in its title row and
+// the lines' rows in a card inset as the field rows are.
+kui::AnyElement with_plot_reference_lines(settings_form::Section section, const AxisEntity& axis,
+                                          std::optional<telemetry::ConcreteUnit> unit,
+                                          kui::Window& window, kui::App& app) {
+    settings_form::Section lines(kui::SharedString("Reference lines"));
+    std::move(lines).header_action(render_add_line_button(axis, unit, window, app));
+    if (!axis.read(app).settings().reference_lines.empty()) {
+        auto rows = render_reference_line_list(axis, unit, plot_line_value_decimals, window, app);
+        rows.text_color(kit::design::design_color("foreground"))
+            .py(settings_form::design_px(reference_lines_inset_y_px))
+            .px(settings_form::design_px(reference_lines_inset_x_px));
+        std::move(lines).row(kui::into_any(std::move(rows)));
+    }
+    auto both = kui::div();
+    both.flex()
+        .flex_col()
+        .w_full()
+        .gap(settings_form::design_px(plot_sections_gap_px))
+        .child(std::move(section).render())
+        .child(std::move(lines).render());
+    return kui::into_any(std::move(both));
 }
 
 // A widget's lines are an entry of the form: a labelled one holding only "Add line" while there
@@ -275,9 +296,15 @@ settings_form::Section with_widget_reference_lines(settings_form::Section sectio
 kui::AnyElement render_axis_settings(const AxisEntity& axis,
                                      std::optional<telemetry::ConcreteUnit> display_unit,
                                      kui::Window& window, kui::App& app, AxisRowChoice rows) {
+    // The plot's panel edits a working copy whose axes it rebuilds under their saved identity;
+    // a widget's axis entity is its own.
+    const kui::ElementId key =
+        rows.host == AxisEditorHost::plot
+            ? kui::ElementId(kui::SharedString("axis-fields-" + axis.read(app).id().to_string()))
+            : kui::ElementId("axis-fields", axis.id());
     const SharedFieldStates states = window.element_state<SharedFieldStates>(
-        kui::ElementId("axis-fields", axis.id()),
-        [&] { return make_field_states(axis, window, app); });
+        key, [&] { return make_field_states(axis, rows.host, window, app); });
+    *states->target = axis.downgrade();
     const AxisSettings now = axis.read(app).settings();
     const AxisLimitMarks marks = axis_limit_marks(states->min.read(app).text(),
                                                   states->max.read(app).text(), now.logarithmic);
@@ -316,8 +343,7 @@ kui::AnyElement render_axis_settings(const AxisEntity& axis,
                                                                    window, app, unit)));
     }
     if (rows.host == AxisEditorHost::plot)
-        return with_plot_reference_lines(std::move(section), axis, display_unit, window, app)
-            .render();
+        return with_plot_reference_lines(std::move(section), axis, display_unit, window, app);
     return with_widget_reference_lines(std::move(section), axis, display_unit, window, app)
         .render();
 }

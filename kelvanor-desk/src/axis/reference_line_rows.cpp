@@ -201,17 +201,4 @@ kui::Div render_reference_line_list(const kui::Entity<TelemetryPlotAxis>& axis,
     return list;
 }
 
-kui::Div render_reference_lines(const kui::Entity<TelemetryPlotAxis>& axis,
-                                std::optional<telemetry::ConcreteUnit> display_unit,
-                                int value_decimals, kui::Window& window, kui::App& app) {
-    const std::size_t count = axis.read(app).settings().reference_lines.size();
-    auto group = kui::div();
-    group.flex().flex_col().gap(kui::rems(0.5F));
-    group.child(kui::text(kui::SharedString("Reference lines")));
-    group.child(render_add_line_button(axis, display_unit, window, app));
-    for (std::size_t index = 0; index < count; ++index)
-        group.child(line_row(axis, index, count, display_unit, value_decimals, window, app));
-    return group;
-}
-
 }  // namespace kelvanor::desk::axis

@@ -57,8 +57,8 @@ std::vector<traces::TraceLayerInput> layer_inputs(const PlotAxisFrame& axis,
                               .point_radius = trace.point_radius,
                               .fill_opacity = lap.extra ? 0.0 : trace.fill_opacity,
                               .colour = lap.colour,
-                              // Laps drawn only because the plot shows every lap stay in the
-                              // background: thinner, with half the points.
+                              // The second pass over laps drawn only because the plot shows
+                              // every lap: thinner, with half the points.
                               .compact = lap.extra});
         }
     }

@@ -24,7 +24,8 @@ struct PlotLapLayer {
     std::uint64_t layer_id = 0;
     double x_offset = 0.0;  // where the lap's own x = 0 lies on the plot's x-axis
     kui::Hsla colour;
-    // Drawn only because the plot draws all laps: a line without the trace's fill.
+    // The one-colour pass over a lap drawn only because the plot draws all laps: a compact
+    // line without the trace's fill.
     bool extra = false;
 };
 
@@ -58,6 +59,7 @@ class PlotCanvas final : public PlotPaintTarget {
     ~PlotCanvas() override { wait_pending(); }
 
     void set_frame(std::shared_ptr<const PlotFrame> frame) { frame_ = std::move(frame); }
+    const PlotFrame* frame() const { return frame_.get(); }
     // Where the traces were drawn in the last paint, in window pixels.
     kui::Bounds inner_bounds() const { return inner_; }
     std::uint64_t rasterised_layers() const;

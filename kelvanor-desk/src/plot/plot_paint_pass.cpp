@@ -27,8 +27,8 @@ void paint_traces_and_charts(kui::Bounds inner, PlotPaintTarget& plot, kui::Wind
     window.pop_content_mask();
 }
 
-// Sector bands across the inner area, then the ranges that are set (only the second in the
-// accent colour), then the cursor line on top.
+// Sector lines and the ranges that are set (only the second in the accent colour) span the
+// drawing area, not the padding above and below it; the cursor line goes on top.
 void paint_cursor_overlay(kui::Bounds bounds, kui::Bounds inner, PlotPaintTarget& plot,
                           kui::Window& window, kui::App& app) {
     const PlotCursorSnapshot cursor = plot.cursor_snapshot(app);
@@ -40,11 +40,11 @@ void paint_cursor_overlay(kui::Bounds bounds, kui::Bounds inner, PlotPaintTarget
     const PlotRangeLook muted = range_look(tokens.muted);
     const PlotRangeLook accent = range_look(tokens.accent);
     if (cursor.first_range)
-        plot.paint_range(*cursor.first_range, bounds, muted, window, app);
+        plot.paint_range(*cursor.first_range, inner, muted, window, app);
     if (cursor.second_range)
-        plot.paint_range(*cursor.second_range, bounds, accent, window, app);
+        plot.paint_range(*cursor.second_range, inner, accent, window, app);
     if (cursor.third_range)
-        plot.paint_range(*cursor.third_range, bounds, muted, window, app);
+        plot.paint_range(*cursor.third_range, inner, muted, window, app);
     plot.paint_cursor_line(cursor.position, bounds, window, app);
 }
 

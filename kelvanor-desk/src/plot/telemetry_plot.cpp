@@ -626,6 +626,16 @@ std::vector<TraceLap> layer_order(const ChannelTrace& trace) {
     return laps;
 }
 
+// A lap drawn only because the plot draws all laps is painted once more over its own line:
+// compact, unfilled, unshifted and in the one colour of every such lap.
+PlotLapLayer extra_lap_layer(const PlotLapLayer& lap) {
+    return {.cache = lap.cache,
+            .layer_id = ~lap.layer_id,
+            .x_offset = 0.0,
+            .colour = design::visualization_tokens().muted,
+            .extra = true};
+}
+
 std::shared_ptr<PlotFrame> build_frame(std::vector<PlotAxisTraces>& axes,
                                        traces::TraceEnvironment& environment,
                                        traces::ColorBy color_by, const kui::App& app) {
@@ -655,21 +665,31 @@ std::shared_ptr<PlotFrame> build_frame(std::vector<PlotAxisTraces>& axes,
                 axis_frame.traces.push_back(std::move(trace_frame));  // its laps stay undrawn
                 continue;
             }
+            const auto drawn_only_for_all = [&](const TraceLap& lap) {
+                return std::ranges::find(trace.extra_laps(), lap) != trace.extra_laps().end() &&
+                       !selection(app).find(lap.identity);
+            };
+            std::vector<PlotLapLayer> background;
             for (const TraceLap& lap : layer_order(trace)) {
                 (void)trace.lap_series(lap);  // runs a retry that has come due
                 PlotLapLayer layer{.cache = trace.lap_cache(lap),
                                    .layer_id = layer_id(a, t, lap),
                                    .x_offset = environment.alignment(lap).on(x_axis),
-                                   .colour = lap_colour(app, lap, color_by),
-                                   .extra = std::ranges::find(trace.extra_laps(), lap) !=
-                                            trace.extra_laps().end()};
+                                   .colour = lap_colour(app, lap, color_by)};
                 if (layer.cache && layer.cache->result && frame->cursor.shown)
                     widen_data_range(axis_frame.data, layer.cache->result->series,
                                      frame->cursor.x_range[0] - layer.x_offset,
                                      frame->cursor.x_range[1] - layer.x_offset,
                                      axis_frame.settings.logarithmic);
+                if (drawn_only_for_all(lap) && trace.line_style() != traces::LineStyle::Invisible)
+                    background.push_back(extra_lap_layer(layer));
                 trace_frame.laps.push_back(std::move(layer));
             }
+            // The unselected laps come first (layer_order): their one-colour pass goes over
+            // them and under the selected laps.
+            trace_frame.laps.insert(
+                trace_frame.laps.begin() + static_cast<std::ptrdiff_t>(background.size()),
+                background.begin(), background.end());
             axis_frame.traces.push_back(std::move(trace_frame));
         }
         frame->axes.push_back(std::move(axis_frame));

@@ -176,9 +176,12 @@ ChannelRowSetters record_setters(ChannelRecordEditor edit) {
                         if (changed == *c.channel)
                             return;
                         c.channel = std::move(changed);
-                        // Another input can make the script measure another quantity: as for
-                        // a newly chosen channel, the unit kept before need not fit.
-                        c.display_unit_override.reset();
+                        // The unit kept before stays while the script still measures its
+                        // quantity.
+                        const auto quantity = c.channel->math()->scripted_channel()->unit;
+                        if (c.display_unit_override &&
+                            (!quantity || c.display_unit_override->kind() != *quantity))
+                            c.display_unit_override.reset();
                     },
                     a);
             },

@@ -1,6 +1,8 @@
 // The axis fields of a plot's settings on a real window: typing in Min and Max, the marks of
 // texts that do not fit, and the logarithmic switch with its repaired limits.
 
+#include "support/screenshot.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -48,7 +50,7 @@ struct AxisPanelWindow {
         });
         orsolt::ui::init(app);
         kui::WindowOptions options;
-        options.size = {700, 500};
+        options.size = {700, 640};
         handle = *app.open_window(options, [&](kui::Window&, kui::App& a) {
             panel = a.new_entity<Panel>([&](kui::Context<Panel>& cx) {
                 return Panel{.axis = axis,
@@ -249,6 +251,31 @@ TEST(AxisSettingsSection, TheGridStepFieldShowsWithTheFullGridAndRefusesNonPosit
     ASSERT_FALSE(w.settings().step);
     w.commit(3, "\u00A02.5\u2003");
     EXPECT_EQ(w.settings().step, 2.5);
+}
+
+// A plot's Grid step starts in the six-decimal form of its limits; a widget's editor starts with
+// the shortest text that reads back as the same step.
+TEST(AxisSettingsSection, AGridStepStartsAsItsHostWritesIt) {
+    const struct {
+        AxisEditorHost host;
+        double step;
+        const char* text;
+    } cases[] = {
+        {AxisEditorHost::plot, 0.1 + 0.2, "0.3"},
+        {AxisEditorHost::plot, 0.1234567, "0.123457"},
+        {AxisEditorHost::widget, 0.1 + 0.2, "0.30000000000000004"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        TelemetryPlotAxis shown("Speed");
+        AxisSettings settings = shown.settings();
+        settings.show_grid = ShowAxisGrid::ShowGrid;
+        settings.step = c.step;
+        ASSERT_TRUE(shown.apply_settings(settings, false));
+        AxisPanelWindow w(std::nullopt, std::move(shown), {.host = c.host});
+        ASSERT_EQ(w.nodes(kui::AccessRole::text_input).size(), 4u);
+        EXPECT_EQ(w.text_of(3), c.text);
+    }
 }
 
 std::size_t line_count(AxisPanelWindow& w) {
@@ -456,12 +483,9 @@ kui::Bounds reference_lines_title(AxisPanelWindow& w) {
     return {};
 }
 
-// A plot stacks "Add line" under the title; a widget's axis puts them on one line: a labelled
-// entry while there are no lines, then a header of the two 16 px apart over rows 8 px apart.
+// A widget's axis puts the title and "Add line" on one line: a labelled entry while there are
+// no lines, then a header of the two 16 px apart over rows 8 px apart.
 TEST(ReferenceLineRows, AWidgetsAxisTitlesItsLinesBesideAddLine) {
-    AxisPanelWindow plot;
-    EXPECT_GT(plot.buttons("Add line").at(0).top(), reference_lines_title(plot).bottom());
-
     AxisPanelWindow w(std::nullopt, TelemetryPlotAxis("Speed"), {.host = AxisEditorHost::widget});
     const auto on_title_line = [&] {
         const kui::Bounds title = reference_lines_title(w);
@@ -482,6 +506,21 @@ TEST(ReferenceLineRows, AWidgetsAxisTitlesItsLinesBesideAddLine) {
     ASSERT_EQ(removes.size(), 2u);
     EXPECT_GT(removes[0].top(), w.buttons("Add line").at(0).bottom()) << "rows under the header";
     EXPECT_NEAR(removes[1].top() - removes[0].bottom(), 8 * px, 0.5F);
+}
+
+// A plot's lines are a section of their own under the axis's fields, "Add line" in its title
+// row and the lines' rows below it.
+TEST(ReferenceLineRows, APlotsLinesAreASectionWithAddLineInItsTitleRow) {
+    AxisPanelWindow w(std::nullopt, axis_with_lines({line_in(1.0, "")}));
+    const kui::Bounds title = reference_lines_title(w);
+    const kui::Bounds add = w.buttons("Add line").at(0);
+    EXPECT_TRUE(add.top() < title.center().y && title.center().y < add.bottom())
+        << "in the title row";
+    EXPECT_GT(add.left(), title.right());
+    EXPECT_GT(title.top(), w.nodes(kui::AccessRole::text_input).at(2).bottom())
+        << "under the axis's fields";
+    EXPECT_GT(w.buttons("Remove line").at(0).top(), add.bottom()) << "the rows under the title";
+    EXPECT_TRUE(testing::save_screenshot(w.window(), w.app, "plot_reference_lines_section.png"));
 }
 
 TEST(ReferenceLineRows, TheColourPositionsNameNoColourThenTheLapColours) {

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -36,6 +37,7 @@ class FakePlot final : public PlotPaintTarget {
     PlotCursorSnapshot cursor;
     std::vector<std::string> calls;
     std::vector<kui::Hsla> range_colors;
+    std::vector<kui::Bounds> range_bounds;
     std::optional<kui::Bounds> stored_inner;
     int pointer_events = 0;
     kui::Pixels listener_rem = 0;
@@ -75,6 +77,7 @@ class FakePlot final : public PlotPaintTarget {
                      kui::Window& window, kui::App&) override {
         calls.push_back("range");
         range_colors.push_back(look.color);
+        range_bounds.push_back(bounds);
         const auto& tokens = design::visualization_tokens();
         EXPECT_EQ(look.fill_opacity, tokens.range_fill_opacity);
         EXPECT_EQ(look.hover_opacity, tokens.range_hover_opacity);
@@ -178,6 +181,13 @@ std::vector<std::string> display_list(const kui::Scene& scene) {
     return out;
 }
 
+bool pixel_near(const kui::FrameImage& frame, int x, int y, kui::Hsla color) {
+    kui::Rgba got = frame.pixel(x, y);
+    kui::Rgba want = kui::to_rgba(color);
+    return std::abs(got.r - want.r) < 0.02 && std::abs(got.g - want.g) < 0.02 &&
+           std::abs(got.b - want.b) < 0.02;
+}
+
 void expect_pixel(const kui::FrameImage& frame, int x, int y, kui::Hsla color) {
     kui::Rgba got = frame.pixel(x, y);
     kui::Rgba want = kui::to_rgba(color);
@@ -207,9 +217,13 @@ TEST_F(PlotPaintPass, PaintsTracesChartsAndCursorInTheirFixedOrder) {
     kui::FrameImage frame = window().capture_frame(app);
     const auto& tokens = design::visualization_tokens();
     expect_pixel(frame, 10 + 200 * 50 / 100 + 1, 15, cursor_color);  // over the whole plot height
-    expect_pixel(frame, 10 + 200 * 45 / 100, 15, tokens.accent);     // second range, above inner
-    expect_pixel(frame, 10 + 200 * 15 / 100, 15, tokens.muted);      // first range
-    expect_pixel(frame, 10 + 200 * 75 / 100, 105, tokens.muted);     // third range, below inner
+    expect_pixel(frame, 10 + 200 * 45 / 100, 25, tokens.accent);     // second range
+    expect_pixel(frame, 10 + 200 * 15 / 100, 25, tokens.muted);      // first range
+    expect_pixel(frame, 10 + 200 * 75 / 100, 95, tokens.muted);      // third range
+    // The bands stop at the drawing area: the padding above and below stays clear.
+    EXPECT_EQ(plot->range_bounds, std::vector<kui::Bounds>(3, *plot->stored_inner));
+    EXPECT_FALSE(pixel_near(frame, 10 + 200 * 45 / 100, 15, tokens.accent));
+    EXPECT_FALSE(pixel_near(frame, 10 + 200 * 75 / 100, 105, tokens.muted));
     expect_pixel(frame, 10 + 200 * 30 / 100, 20 + 40 * 0.6f + 1, trace_colors[0]);
 }
 

@@ -246,6 +246,33 @@ TEST(PlotSettingsPanel, TextTypedIntoAnAxisFieldStaysWhileAnotherAxisIsShown) {
     EXPECT_TRUE(typed_drawn()) << "the first axis's minimum as typed";
 }
 
+// An edit that rebuilds the panel's axes (here the Laps choice) keeps the axis fields as typed,
+// and what is typed next still reaches the rebuilt axis.
+TEST(PlotSettingsPanel, TextTypedIntoAnAxisFieldOutlivesARebuildOfTheAxes) {
+    PanelWindow w(three_trace_plot());
+    std::vector<kui::Bounds> fields;
+    for (const auto& node : w.window().access_nodes())
+        if (node.info.role == kui::AccessRole::text_input)
+            fields.push_back(node.bounds);
+    std::ranges::sort(fields, {}, [](const kui::Bounds& b) { return b.top(); });
+    ASSERT_GE(fields.size(), 2U) << "the axis's name and minimum";
+    w.click(fields[1].center());
+    for (const char* key : {"1", "2", "x"})
+        w.test_app.simulate_keystroke(w.handle, key);
+    w.settle();
+    ASSERT_FALSE(w.texts_starting("12x").empty());
+    (void)w.app.update(*w.panel, [](TelemetryPlotSettings& p, auto& cx) {
+        p.set_laps(application::records::widgets::DrawnLaps::all, cx);
+    });
+    w.settle();
+    EXPECT_FALSE(w.texts_starting("12x").empty()) << "the text as typed";
+    w.click(fields[1].center());
+    w.test_app.simulate_keystroke(w.handle, "backspace");
+    w.settle();
+    EXPECT_FALSE(w.edited().axes[0].min_auto);
+    EXPECT_EQ(w.edited().axes[0].min, 12.0) << "the rebuilt axis takes the edit";
+}
+
 // The plot's own selects list their choices in their fixed order, whichever one is chosen.
 TEST(PlotSettingsPanel, ThePlotsSelectsListTheirChoicesInOrder) {
     struct Case {

@@ -5,6 +5,8 @@
 #include "kelvanor-desk/plot/telemetry_plot.hpp"
 #include "kelvanor-desk/page/page_gate.hpp"
 
+#include "kelvanor-desk/files_panel/files_panel.hpp"
+
 #include "kelvanor-desk/page/page_actions.hpp"
 #include "kelvanor-desk/page/page_row.hpp"
 #include "kelvanor-desk/page/preconfigured_pages.hpp"
@@ -281,10 +283,10 @@ TEST_F(PlotOnRealLaps, TheValuesPaneSkipsHiddenTracesAndEndsAnAxisAtATraceWithou
     EXPECT_EQ(values.axes[1].title, "Speed");
 }
 
-// A display unit of another quantity than the laps' source reports for the channel is dropped
-// from the saved trace once the laps are drawn (it could never apply); one of the channel's
-// own quantity stays.
-TEST_F(PlotOnRealLaps, AnUnfitDisplayUnitLeavesTheSavedTrace) {
+// A display unit of another quantity than the laps' source reports for the channel is not used:
+// the axis shows the quantity's default unit. The saved trace keeps the unit the user chose, as
+// it keeps one of the channel's own quantity.
+TEST_F(PlotOnRealLaps, AnUnfitDisplayUnitIsShownAsTheDefaultUnitAndStaysSaved) {
     PersistedTelemetryPlot saved = saved_plot_record();
     saved.axes[0].channels[0].display_unit_override =
         telemetry::ConcreteUnit(telemetry::DistanceUnit::Meters);
@@ -307,10 +309,62 @@ TEST_F(PlotOnRealLaps, AnUnfitDisplayUnitLeavesTheSavedTrace) {
     }
     ASSERT_TRUE(drawn());
     const PersistedTelemetryPlot kept = other.read(app).to_persisted();
-    EXPECT_FALSE(kept.axes[0].channels[0].display_unit_override)
+    EXPECT_EQ(kept.axes[0].channels[0].display_unit_override,
+              telemetry::ConcreteUnit(telemetry::DistanceUnit::Meters))
+        << "drawing laps does not change the saved plot";
+    const auto shown = other.read(app).axis_display_unit_at(0);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->kind(), *other.read(app).axes()[0].traces[0].source_quantity())
         << "a distance unit cannot show a speed";
     EXPECT_EQ(kept.axes[1].channels[0].display_unit_override,
               telemetry::ConcreteUnit(telemetry::PercentageUnit::Percent));
+}
+
+// With every lap drawn, the selected laps keep the trace's look; a lap drawn only because the
+// plot shows every lap gets its own line and a thin one-colour line over it, both under them.
+TEST_F(PlotOnRealLaps, AllLapsDrawTheSelectedOnesInFullAndTheOthersOnceMoreInOneColour) {
+    PersistedTelemetryPlot saved = saved_plot_record();
+    saved.axes.resize(1);
+    saved.axes[0].channels[0].fill_opacity = 0.3;
+    saved.laps = application::records::widgets::DrawnLaps::all;
+    const auto panel = create_files_panel(app);
+    app.update(panel,
+               [&](FilesPanel& p, kui::Context<FilesPanel>& cx) { add_outing(p, cx, *outing); });
+    auto all =
+        TelemetryPlot::create(app, saved, std::make_shared<traces::AppTraceEnvironment>(app));
+    const auto all_handle = test_app.open_window<PlotHost>(
+        {800, 300}, [&](kui::Window&, kui::Context<PlotHost>&) { return PlotHost{all}; });
+    const auto settle_all = [&] {
+        for (int i = 0; i < 500; ++i) {
+            test_app.run_until_parked();
+            test_app.draw(all_handle);
+            const traces::ChannelTrace& trace = all.read(app).axes()[0].traces[0];
+            if (!trace.loading() && trace.drawn_laps().size() == 2)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        FAIL() << "the laps never loaded";
+    };
+    settle_all();
+    using Layer = TelemetryPlotProbe::Layer;
+    const std::vector<Layer> both = TelemetryPlotProbe::layers(all.read(app));
+    ASSERT_EQ(both.size(), 2u) << "both laps are selected: no second pass";
+    for (const Layer& layer : both)
+        EXPECT_EQ(layer, (Layer{.extra = false, .filled = true, .colour = layer.colour}));
+
+    app.update(app.global<SelectedLapsEntity>().entity, [&](SelectedLaps& s, SelectionContext& cx) {
+        deselect_lap(s, cx, laps[1].id(), 0);
+    });
+    settle_all();
+    test_app.draw(all_handle);
+    EXPECT_TRUE(testing::save_screenshot(test_app.window(all_handle), app, "plot_all_laps.png"));
+    const kui::Hsla muted = orsolt::ui::design::visualization_tokens().muted;
+    const std::vector<Layer> one = TelemetryPlotProbe::layers(all.read(app));
+    ASSERT_EQ(one.size(), 3u);
+    EXPECT_EQ(one[0], (Layer{.extra = false, .filled = true, .colour = muted}));
+    EXPECT_EQ(one[1], (Layer{.extra = true, .filled = false, .colour = muted}));
+    EXPECT_EQ(one[2], (Layer{.extra = false, .filled = true, .colour = one[2].colour}));
+    EXPECT_NE(one[2].colour, muted) << "the selected lap on top, in its own colour";
 }
 
 // A speed axis showing its values along the full grid labels them with bare numbers: no label,

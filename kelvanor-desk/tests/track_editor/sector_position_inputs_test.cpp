@@ -60,13 +60,14 @@ struct DegreesCase {
     std::optional<double> longitude;
 };
 
-// The whole text is the number: blanks around it are no part of one.
-TEST(SectorPositionInputs, ACoordinateIsTheWholeTextAsANumberWithinItsBound) {
+// The text less its blanks at both ends is the number; blanks inside it are not.
+TEST(SectorPositionInputs, ACoordinateIsTheTrimmedTextAsANumberWithinItsBound) {
     const std::vector<DegreesCase> cases = {
         {"45.5", 45.5, 45.5},
-        {" 45.5 ", {}, {}},
-        {"\t-12.25\n", {}, {}},
-        {"\u00a045.5\u3000", {}, {}},  // a no-break and an ideographic space
+        {" 45.5 ", 45.5, 45.5},
+        {"\t-12.25\n", -12.25, -12.25},
+        {"\u00a045.5\u3000", 45.5, 45.5},  // a no-break and an ideographic space
+        {" 91 ", {}, 91.0},
         {"-90", -90.0, -90.0},
         {"91", {}, 91.0},
         {"-180", {}, -180.0},
@@ -235,18 +236,13 @@ TEST_F(PositionFormTest, TypedCoordinatesSnapTheStartFinishRowAndTheOtherRowsFol
     EXPECT_EQ(text(PositionInput::latitude),
               fmt::format("{:.7f}", points[e().sectors()[0].start_sample].lat));
 
-    // A coordinate with blanks around it is no number: both are marked and nothing moves.
-    const std::uint64_t snapped = e().sectors()[0].start_sample;
+    // Blanks around a coordinate are no part of it: the row moves to the point typed.
     const std::size_t other = points.size() / 4;
     type(PositionInput::latitude, fmt::format("  {:.7f}\t", points[other].lat));
     type(PositionInput::longitude, fmt::format("\u00a0{:.7f} ", points[other].lon));
     event(PositionInput::latitude, orsolt::ui::InputEvent::Kind::press_enter);
-    EXPECT_TRUE(inputs().is_invalid(PositionInput::latitude));
-    EXPECT_TRUE(inputs().is_invalid(PositionInput::longitude));
-    EXPECT_EQ(e().sectors()[0].start_sample, snapped);
-    type(PositionInput::latitude, fmt::format("{:.7f}", points[other].lat));
-    type(PositionInput::longitude, fmt::format("{:.7f}", points[other].lon));
-    event(PositionInput::latitude, orsolt::ui::InputEvent::Kind::press_enter);
+    EXPECT_FALSE(inputs().is_invalid(PositionInput::latitude));
+    EXPECT_FALSE(inputs().is_invalid(PositionInput::longitude));
     EXPECT_NEAR(static_cast<double>(e().sectors()[0].start_sample), static_cast<double>(other),
                 2.0);
 

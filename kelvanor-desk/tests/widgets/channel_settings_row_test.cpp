@@ -54,33 +54,50 @@ TEST(ChannelSettingsRow, RecordSettersDropAUnitOnlyWithAnotherChannel) {
     EXPECT_EQ(record.channel, ts::Channel(ts::MandatoryChannel::Throttle));
 }
 
-// A script's input bound anew is a new channel too: its unit goes with it, unless the binding
-// is the one the script has already.
-TEST(ChannelSettingsRow, RecordSettersDropAUnitWhenAScriptInputIsBoundAnew) {
-    const std::string source =
+// A script's input bound anew keeps the unit while the script still measures the unit's
+// quantity; a script that declares no quantity loses it, as a newly chosen channel does.
+TEST(ChannelSettingsRow, RecordSettersKeepAUnitAcrossAnInputBindingWhileTheQuantityFits) {
+    const std::string follows =
         "return { name = 'follows', inputs = { { name = 'v', kind = 'channel' } }, "
         "on_sample = function(s, sample, emit) emit({ timestamp = sample.time, value = s.v }) end "
         "}";
-    auto meta = ts::parse_script_meta_cached(source, {});
-    ASSERT_TRUE(meta);
-    application::records::plot::PersistedTelemetryPlotChannel record;
-    record.channel = ts::MathChannel::scripted(
-        ts::ScriptedMathChannel::from_declaration(**meta, source, std::nullopt)
-            .with_argument("v", ts::ScriptArgBinding{ts::Channel(ts::BaseChannel::Speed)}));
+    const std::string speed =
+        "return { name = 'speed_of', unit = 'km/h', inputs = { { name = 'v', "
+        "kind = 'channel' } }, on_sample = function(s, sample, emit) end }";
     const auto speed_unit = telemetry::ConcreteUnit::canonical_of(telemetry::CanonicalUnit::Speed);
-    record.display_unit_override = speed_unit;
-    const ChannelRowSetters setters =
-        record_setters([&](const ChannelRecordEdit& edit, kui::App&) { edit(record); });
-    kui::TestApp test_app;
-    setters.argument("v", ts::ScriptArgBinding{ts::Channel(ts::BaseChannel::Speed)},
-                     test_app.app());
-    EXPECT_EQ(record.display_unit_override, speed_unit) << "the binding it has";
-    setters.argument("v", ts::ScriptArgBinding{ts::Channel(ts::MandatoryChannel::Throttle)},
-                     test_app.app());
-    EXPECT_FALSE(record.display_unit_override);
-    const auto* script = record.channel->math()->scripted_channel();
-    ASSERT_TRUE(script && script->argument("v"));
-    EXPECT_EQ(*script->argument("v")->channel(), ts::Channel(ts::MandatoryChannel::Throttle));
+    const auto time_unit = telemetry::ConcreteUnit::canonical_of(telemetry::CanonicalUnit::Time);
+    const struct {
+        const char* name;
+        const std::string& source;
+        telemetry::ConcreteUnit unit;
+        bool kept;
+    } cases[] = {
+        {"no declared quantity", follows, speed_unit, false},
+        {"a speed unit on a speed script", speed, speed_unit, true},
+        {"a time unit on a speed script", speed, time_unit, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto meta = ts::parse_script_meta_cached(c.source, {});
+        ASSERT_TRUE(meta);
+        application::records::plot::PersistedTelemetryPlotChannel record;
+        record.channel = ts::MathChannel::scripted(
+            ts::ScriptedMathChannel::from_declaration(**meta, c.source, std::nullopt)
+                .with_argument("v", ts::ScriptArgBinding{ts::Channel(ts::BaseChannel::Speed)}));
+        record.display_unit_override = c.unit;
+        const ChannelRowSetters setters =
+            record_setters([&](const ChannelRecordEdit& edit, kui::App&) { edit(record); });
+        kui::TestApp test_app;
+        setters.argument("v", ts::ScriptArgBinding{ts::Channel(ts::BaseChannel::Speed)},
+                         test_app.app());
+        EXPECT_EQ(record.display_unit_override, c.unit) << "the binding it has";
+        setters.argument("v", ts::ScriptArgBinding{ts::Channel(ts::MandatoryChannel::Throttle)},
+                         test_app.app());
+        EXPECT_EQ(record.display_unit_override, c.kept ? std::optional(c.unit) : std::nullopt);
+        const auto* script = record.channel->math()->scripted_channel();
+        ASSERT_TRUE(script && script->argument("v"));
+        EXPECT_EQ(*script->argument("v")->channel(), ts::Channel(ts::MandatoryChannel::Throttle));
+    }
 }
 
 // A window showing the arguments block of one channel row.

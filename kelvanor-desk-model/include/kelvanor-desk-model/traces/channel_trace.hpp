@@ -387,10 +387,6 @@ class ChannelTrace {
     std::shared_ptr<TraceSharedCells> shared_cells() const { return shared_; }
     std::optional<telemetry::scripting::Channel> effective_channel() const;
     std::optional<ConcreteUnit> display_unit_override() const { return display_unit_override_; }
-    // A display unit of another quantity than the one the laps' source reports for the channel
-    // is dropped: the trace is shown in that quantity's default unit anyway, and its saved record
-    // no longer keeps a unit that cannot apply.
-    void drop_unfit_unit_override();
     bool collect_readouts() const { return collect_readouts_; }
     bool collect_statistics() const { return collect_statistics_; }
     TraceEnvironment& environment() const { return *environment_; }

@@ -18,11 +18,6 @@ inline constexpr float reference_line_gap_px = 8;
 
 // `display_unit` is the unit the axis shows: typed values are taken in it. A line's value starts
 // as its number with `value_decimals` digits after the point.
-//
-// A plot's lines: the "Reference lines" title, "Add line" under it, then one row per line.
-kui::Div render_reference_lines(const kui::Entity<TelemetryPlotAxis>& axis,
-                                std::optional<telemetry::ConcreteUnit> display_unit,
-                                int value_decimals, kui::Window& window, kui::App& app);
 
 // "Add line": appends a line at 0 in `display_unit`; disabled while the axis has sixteen.
 kui::AnyElement render_add_line_button(const kui::Entity<TelemetryPlotAxis>& axis,

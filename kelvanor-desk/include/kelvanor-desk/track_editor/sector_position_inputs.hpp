@@ -33,7 +33,7 @@ std::optional<std::size_t> point_at_lap_distance(std::string_view text,
                                                  std::span<const double> lap_distances);
 // One decimal.
 std::string lap_distance_text(double metres);
-// The whole text as a number in -limit..limit; none otherwise.
+// The text less the blanks at its ends as a number in -limit..limit; none otherwise.
 std::optional<double> parse_degrees(std::string_view text, double limit);
 
 struct SectorPositionInputs {
