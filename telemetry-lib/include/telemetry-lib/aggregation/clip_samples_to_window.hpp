@@ -57,8 +57,8 @@ struct WindowPart {
 
 // The part of `samples` (in time order) that the window holds.
 template <class Sample>
-WindowPart<Sample> window_part(std::span<const Sample> samples, double Sample::*time,
-                               double start, double end) {
+WindowPart<Sample> window_part(std::span<const Sample> samples, double Sample::*time, double start,
+                               double end) {
     if (!std::isfinite(start) || !std::isfinite(end) || start > end)
         return {};
     WindowPart<Sample> part{.start_edge = clip_detail::edge_sample(samples, time, start)};
