@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "kelvanor-platform/thread_name.hpp"
+#include "telemetry-lib/aggregation/clip_samples_to_window.hpp"
 #include "telemetry-lib/scripting/aggregation/aggregation_choice.hpp"
 #include "telemetry-lib/scripting/aggregation/aggregation_script.hpp"
 #include "telemetry-lib/scripting/aggregation/lap_channel_inputs.hpp"
@@ -54,14 +55,15 @@ std::span<const telemetry::TimedSample> prepare_aggregate_samples(
     const bool converts = unit && unit->kind() != telemetry::CanonicalUnit::None;
     if (!window && !converts)
         return samples;  // a whole lap is never copied when nothing changes
-    scratch.clear();
-    for (const auto& sample : samples) {
-        if (window && !(sample.time >= window->first && sample.time <= window->second))
-            continue;
-        scratch.push_back(sample);
-        if (converts && scratch.back().value)
-            scratch.back().value = unit->to_canonical(*scratch.back().value);
-    }
+    if (window)
+        telemetry::clip_samples_to_window(std::span(samples), &telemetry::TimedSample::time,
+                                          window->first, window->second, scratch);
+    else
+        scratch.assign(samples.begin(), samples.end());
+    if (converts)
+        for (auto& sample : scratch)
+            if (sample.value)
+                sample.value = unit->to_canonical(*sample.value);
     return scratch;
 }
 

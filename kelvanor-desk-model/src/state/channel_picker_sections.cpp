@@ -64,6 +64,27 @@ ChannelPickerState build_channel_picker_sections(const std::optional<ChannelPick
         current, math, extra ? extra->channels : std::vector<RecordedChannelItem>{});
 }
 
+ChannelPickerState build_argument_channel_sections(
+    const std::optional<ChannelPickerItem>& current,
+    const std::vector<RecordedChannelItem>& recorded) {
+    Items items;
+    for (std::uint8_t i = 0; i < 10; ++i)
+        items.emplace_back(std::in_place_type<PredefinedChannelItem>, i);
+    const std::size_t fixed = items.size();
+    for (const RecordedChannelItem& channel : recorded)
+        items.emplace_back(std::in_place_type<RecordedChannelItem>, channel);
+    if (current && !listed(items, *current))
+        items.insert(items.begin() + static_cast<std::ptrdiff_t>(fixed), *current);
+    return {.sections = {{std::nullopt, std::move(items)}}, .selected = current};
+}
+
+ChannelPickerState build_argument_channel_sections(const std::optional<ChannelPickerItem>& current,
+                                                   const kui::App& app) {
+    const auto* extra = app.try_global<AvailableExtraChannels>();
+    return build_argument_channel_sections(
+        current, extra ? extra->channels : std::vector<RecordedChannelItem>{});
+}
+
 ChannelPickerState restrict_recorded_channels(ChannelPickerState state,
                                               std::optional<telemetry::CanonicalUnit> unit_kind) {
     if (!unit_kind || !restricts(*unit_kind))

@@ -173,11 +173,13 @@ TEST(ScriptAggregationWorker, DeclaredChannelsAreReadFromTheRequestsLap) {
     EXPECT_EQ(*failure->text, "invalid script: rpm: Channel is unavailable in this outing");
 }
 
-// The script is fed canonical values inside the window; absent values stay absent, and a
-// sample of no unit passes unchanged.
+// The script is fed canonical values of the window's part of the series, its edges interpolated;
+// absent values stay absent, and a sample of no unit passes unchanged.
 TEST(ScriptAggregationWorker, PreparedSamplesAreClippedAndCanonical) {
-    const std::vector<telemetry::TimedSample> series = {
-        {.time = 0, .value = 36.0}, {.time = 1, .value = std::nullopt}, {.time = 2, .value = 72.0}};
+    const std::vector<telemetry::TimedSample> series = {{.time = 0, .value = 36.0},
+                                                        {.time = 1, .value = std::nullopt},
+                                                        {.time = 2, .value = 72.0},
+                                                        {.time = 3, .value = 108.0}};
     const telemetry::ConcreteUnit kmh(telemetry::SpeedUnit::KilometersPerHour);
     struct Case {
         const char* name;
@@ -186,10 +188,15 @@ TEST(ScriptAggregationWorker, PreparedSamplesAreClippedAndCanonical) {
         std::vector<std::optional<double>> expected;
     };
     const std::vector<Case> cases = {
-        {"as they are", std::nullopt, std::nullopt, {36.0, std::nullopt, 72.0}},
-        {"no unit", std::nullopt, telemetry::ConcreteUnit::none(), {36.0, std::nullopt, 72.0}},
-        {"km/h to m/s", std::nullopt, kmh, {10.0, std::nullopt, 20.0}},
+        {"as they are", std::nullopt, std::nullopt, {36.0, std::nullopt, 72.0, 108.0}},
+        {"no unit",
+         std::nullopt,
+         telemetry::ConcreteUnit::none(),
+         {36.0, std::nullopt, 72.0, 108.0}},
+        {"km/h to m/s", std::nullopt, kmh, {10.0, std::nullopt, 20.0, 30.0}},
         {"window and unit", std::pair{1.0, 2.0}, kmh, {std::nullopt, 20.0}},
+        {"interpolated edges", std::pair{1.5, 2.5}, kmh, {20.0, 25.0}},
+        {"a window ending before it starts", std::pair{2.0, 1.0}, kmh, {}},
     };
     std::vector<telemetry::TimedSample> scratch;
     for (const Case& c : cases) {

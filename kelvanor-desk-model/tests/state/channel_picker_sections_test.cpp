@@ -52,6 +52,26 @@ TEST(ChannelPickerSections, AHeldChoiceThatIsGoneIsListedFirstInItsSection) {
     EXPECT_EQ(count_of(offered_again, offered), 1U) << "an offered choice is not repeated";
 }
 
+TEST(ChannelPickerSections, AnArgumentListsThePredefinedChannelsThenTheRecordedOnes) {
+    const RecordedChannelItem offered{"iRacing", "WaterTemp"};
+    const RecordedChannelItem gone{"iRacing", "OilTemp"};
+    std::vector<ChannelPickerItem> expected;
+    for (std::uint8_t i = 0; i < 10; ++i)
+        expected.emplace_back(PredefinedChannelItem{i});
+    expected.emplace_back(offered);
+    const auto state = build_argument_channel_sections(std::nullopt, {offered});
+    ASSERT_EQ(state.sections.size(), 1U);
+    EXPECT_EQ(state.sections[0].title, std::nullopt);
+    EXPECT_EQ(state.sections[0].items, expected);
+
+    const auto held = build_argument_channel_sections(gone, {offered});
+    expected.insert(expected.begin() + 10, gone);
+    EXPECT_EQ(held.sections[0].items, expected) << "a held choice that is gone stays listed";
+    EXPECT_EQ(count_of(build_argument_channel_sections(PredefinedChannelItem{3}, {offered}),
+                       PredefinedChannelItem{3}),
+              1U);
+}
+
 std::vector<std::string> recorded_names(const ChannelPickerState& state) {
     std::vector<std::string> names;
     for (const auto& section : state.sections)

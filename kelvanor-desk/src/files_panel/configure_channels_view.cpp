@@ -8,6 +8,7 @@
 #include "kelvanor-desk-model/state/workspace_changes.hpp"
 #include "kelvanor-desk-model/util/desktop_helpers.hpp"
 #include "kelvanor-desk/components/form_fields/widest_label_width.hpp"
+#include "kelvanor-desk/components/settings_form/field_rows.hpp"
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
 #include "kelvanor-desk/files_panel/channel_mapping_columns.hpp"
 #include "kelvanor-desk/files_panel/configure_channels.hpp"
@@ -280,10 +281,8 @@ kui::Div row_with_label(const char* label, const ChannelMappingColumns& columns)
     return row;
 }
 
-kui::Div unit_cell(kui::AnyElement unit, const ChannelMappingColumns& columns) {
-    auto cell = kui::div();
-    cell.w(kui::px(columns.unit)).flex_none().child(std::move(unit));
-    return cell;
+kui::AnyElement unit_cell(kui::AnyElement unit, const ChannelMappingColumns& columns) {
+    return settings_form::fixed_control_slot(columns.unit, std::move(unit));
 }
 
 // A row: its label, the select, and the unit select beside it when there is one.

@@ -12,12 +12,13 @@ bool finite(const traces::ReadoutValue& s) {
     return s.value && std::isfinite(s.x) && std::isfinite(*s.value);
 }
 
-std::optional<double> median_of(std::span<const traces::ReadoutValue> samples) {
+std::optional<double> median_of(const SectorSamples& samples) {
     std::vector<double> values;
-    values.reserve(samples.size());
-    for (const auto& s : samples)
+    values.reserve(samples.inside.size() + 2);
+    samples.for_each([&values](const traces::ReadoutValue& s) {
         if (finite(s))
             values.push_back(*s.value);
+    });
     if (values.empty())
         return std::nullopt;
     const auto mid = static_cast<std::ptrdiff_t>(values.size() / 2);
@@ -30,34 +31,36 @@ std::optional<double> median_of(std::span<const traces::ReadoutValue> samples) {
 
 }  // namespace
 
-SectorAggregates::SectorAggregates(std::span<const traces::ReadoutValue> samples,
-                                   bool with_median) {
-    const traces::ReadoutValue* previous = nullptr;
-    for (const traces::ReadoutValue& s : samples) {
-        if (!finite(s)) {
-            previous = nullptr;  // a sample without a value breaks the trapezoids
-            continue;
-        }
-        const double v = *s.value;
-        if (count_ == 0) {
-            first_ = min_ = max_ = v;
-        } else {
-            min_ = std::min(min_, v);
-            max_ = std::max(max_, v);
-        }
-        last_ = v;
-        ++count_;
-        if (previous) {
-            const double dt = s.x - previous->x;
-            if (std::isfinite(dt) && dt > 0.0) {
-                area_ += (*previous->value + v) * 0.5 * dt;
-                duration_ += dt;
-            }
-        }
-        previous = &s;
-    }
+SectorAggregates::SectorAggregates(const SectorSamples& samples, bool with_median) {
+    samples.for_each([this](const traces::ReadoutValue& s) { add(s); });
     if (with_median)
         median_ = median_of(samples);
+}
+
+void SectorAggregates::add(const traces::ReadoutValue& s) {
+    if (!finite(s)) {
+        in_run_ = false;  // a sample without a value breaks the trapezoids
+        return;
+    }
+    const double v = *s.value;
+    if (count_ == 0) {
+        first_ = min_ = max_ = v;
+    } else {
+        min_ = std::min(min_, v);
+        max_ = std::max(max_, v);
+    }
+    last_ = v;
+    ++count_;
+    if (in_run_) {
+        const double dt = s.x - previous_x_;
+        if (std::isfinite(dt) && dt > 0.0) {
+            area_ += (previous_value_ + v) * 0.5 * dt;
+            duration_ += dt;
+        }
+    }
+    in_run_ = true;
+    previous_x_ = s.x;
+    previous_value_ = v;
 }
 
 std::optional<double> SectorAggregates::value(telemetry::Aggregation kind) const {
@@ -90,14 +93,9 @@ std::optional<double> SectorAggregates::value(telemetry::Aggregation kind) const
     return std::nullopt;
 }
 
-std::span<const traces::ReadoutValue> samples_between(std::span<const traces::ReadoutValue> samples,
-                                                      double start, double end) {
-    const auto first =
-        std::lower_bound(samples.begin(), samples.end(), start,
-                         [](const traces::ReadoutValue& s, double x) { return s.x < x; });
-    const auto past = std::upper_bound(
-        first, samples.end(), end, [](double x, const traces::ReadoutValue& s) { return x < s.x; });
-    return {first, past};
+SectorSamples samples_between(std::span<const traces::ReadoutValue> samples, double start,
+                              double end) {
+    return telemetry::window_part(samples, &traces::ReadoutValue::x, start, end);
 }
 
 }  // namespace kelvanor::desk

@@ -24,6 +24,12 @@ TEST(BoundText, TypedTextIsAutomaticAFiniteNumberOrInvalid) {
         {"abc", {.kind = BoundKind::invalid}},
         {"1e3", {.kind = BoundKind::value, .value = 1000.0}},
         {"\xE2\x80\x83-2.5\t", {.kind = BoundKind::value, .value = -2.5}},
+        {"+5", {.kind = BoundKind::value, .value = 5.0}},
+        {"-5", {.kind = BoundKind::value, .value = -5.0}},
+        {" 5 ", {.kind = BoundKind::value, .value = 5.0}},
+        {"+-5", {.kind = BoundKind::invalid}},
+        {"++5", {.kind = BoundKind::invalid}},
+        {"+", {.kind = BoundKind::invalid}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(classify_bound_text(c.text), c.bound) << '"' << c.text << '"';

@@ -333,6 +333,45 @@ return {
     }
 }
 
+// The select of a channel argument lists the ten predefined channels first, then the offered
+// recorded channels of the argument's unit, in one list: no other built-in channel, no library
+// math channel and no section headings.
+TEST(ScriptArgumentSections, AChannelArgumentListsThePredefinedChannelsThenTheRecordedOnes) {
+    const std::string source = "-- " + std::to_string(next_serial()) + R"luau(
+return {
+    name = "One input",
+    kind = "math",
+    inputs = { { name = "input", kind = "channel", unit = "km/h" } },
+    on_sample = function(state, sample, emit) end,
+})luau";
+    SectionWindow w(math_section(math_channel(source)));
+    AvailableExtraChannels offered;
+    add_available_channels(offered, {{"Logger", "GPS Speed", CanonicalUnit::Speed},
+                                     {"Logger", "Oil", CanonicalUnit::Temperature}});
+    w.app.set_global(std::move(offered));
+    w.settle();
+    ASSERT_TRUE(w.click_text(math_channel_unbound_text));
+    w.test_app.draw(w.handle);
+    std::vector<const kui::TextPrimitive*> drawn =
+        w.test_app.window(w.handle).scene().all<kui::TextPrimitive>();
+    std::stable_sort(drawn.begin(), drawn.end(),
+                     [](const auto* a, const auto* b) { return a->origin.y < b->origin.y; });
+    std::vector<std::string> rows;
+    bool listing = false;
+    for (const kui::TextPrimitive* text : drawn) {
+        listing = listing || text->line.text() == "Throttle";
+        if (listing)
+            rows.emplace_back(text->line.text());
+    }
+    const std::vector<std::string> expected = {
+        "Throttle",          "Brake",     "Clutch",         "Gear",       "RPM",
+        "Steering Angle",    "Lateral G", "Longitudinal G", "Vertical G", "Yaw Rate",
+        "Logger / GPS Speed"};
+    EXPECT_EQ(rows, expected);
+    for (const kui::TextPrimitive* text : drawn)
+        EXPECT_NE(text->line.text(), "Speed") << "the general Speed channel is no choice";
+}
+
 // A math channel's inputs are resolved on the selected sources like an aggregation's: an
 // automatic input shows the channel it takes on the first source in its select, and an input
 // that takes none there says so under its select, in the small status text.

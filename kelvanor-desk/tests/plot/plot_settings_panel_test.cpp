@@ -322,14 +322,15 @@ TEST(PlotSettingsPanel, AMathChannelsInputIsBoundInItsTracesArguments) {
     // The select's placeholder is cut short in its 280 px column.
     ASSERT_FALSE(w.texts_starting("Not bound").empty()) << "its input, in the trace's arguments";
     w.click(w.texts_starting("Not bound").back());
-    w.test_app.simulate_keystroke(w.handle, "s");
+    w.test_app.simulate_keystroke(w.handle, "r");
     w.test_app.simulate_keystroke(w.handle, "p");
     w.settle();
-    w.click(w.texts("Speed").back());
+    ASSERT_FALSE(w.texts("RPM").empty()) << "a predefined channel is a choice of the input";
+    w.click(w.texts("RPM").back());
     const auto* script = w.edited().axes[0].channels[0].channel->math()->scripted_channel();
     ASSERT_NE(script, nullptr);
     ASSERT_TRUE(script->argument("v"));
-    EXPECT_EQ(*script->argument("v")->channel(), Channel(telemetry::scripting::BaseChannel::Speed));
+    EXPECT_EQ(*script->argument("v")->channel(), Channel(MandatoryChannel::Rpm));
     EXPECT_FALSE(w.edited().axes[0].channels[0].display_unit_override);
 }
 

@@ -12,7 +12,7 @@ namespace kelvanor::desk::test {
 
 using namespace telemetry;
 
-class RelabeledLap final : public LapView {
+class RelabeledLap : public LapView {
   public:
     RelabeledLap(std::shared_ptr<const LapView> lap, LapType type,
                  std::optional<double> duration = std::nullopt)

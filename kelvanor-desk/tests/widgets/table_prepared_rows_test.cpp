@@ -182,6 +182,80 @@ TEST_F(RealTable, SectorRowsAggregateTheSamplesInsideTheirSector) {
     EXPECT_GE(checked, 2U);
 }
 
+// A real lap cut into two sectors half a sample past its middle, so that the cut lies between two
+// samples.
+class SplitLap final : public test::RelabeledLap {
+  public:
+    explicit SplitLap(std::shared_ptr<const telemetry::LapView> lap)
+        : RelabeledLap(std::move(lap), telemetry::LapType::regular(1)) {}
+    double cut() const { return std::floor(length() / 2) + 0.5; }
+    std::size_t track_sector_count() const override { return 2; }
+    std::optional<telemetry::LapSectorSpan> sector(std::size_t index) const override {
+        auto span = RelabeledLap::sector(0);
+        if (!span || index > 1)
+            return std::nullopt;
+        (index == 0 ? span->end : span->start) = cut();
+        span->index = index;
+        return span;
+    }
+    std::vector<std::optional<telemetry::LapSectorSpan>> sectors() const override {
+        return {sector(0), sector(1)};
+    }
+};
+
+// The raw speeds strictly inside (start, end) and, at each edge, the sample on it or the speed on
+// the line between the two samples around it.
+RawSamples raw_speed_with_edges(const telemetry::LapView& lap, double start, double end) {
+    const RawSamples all = raw_speed(lap, -1.0, 1e9);
+    RawSamples raw;
+    const auto add_edge = [&](double time) {
+        const auto after = std::lower_bound(all.times.begin(), all.times.end(), time);
+        const auto i = static_cast<std::size_t>(after - all.times.begin());
+        if (i == all.times.size() || (i == 0 && all.times[0] != time))
+            return;
+        const double share = all.times[i] == time
+                                 ? 1.0
+                                 : (time - all.times[i - 1]) / (all.times[i] - all.times[i - 1]);
+        raw.times.push_back(time);
+        raw.values.push_back(share == 1.0
+                                 ? all.values[i]
+                                 : all.values[i - 1] + (all.values[i] - all.values[i - 1]) * share);
+    };
+    add_edge(start);
+    for (std::size_t i = 0; i < all.times.size(); ++i) {
+        if (all.times[i] > start && all.times[i] < end) {
+            raw.times.push_back(all.times[i]);
+            raw.values.push_back(all.values[i]);
+        }
+    }
+    add_edge(end);
+    return raw;
+}
+
+// A sector that starts or ends between two samples takes the value interpolated at its edge, so
+// its first and last values and its mean and integral cover the whole sector.
+TEST_F(RealTable, SectorCellsIncludeTheValuesInterpolatedAtTheSectorsEdges) {
+    const std::vector<TableColumnSource> columns = {speed_column(column_kinds)};
+    const TableLapRef& real = groups[0].laps[0];
+    const auto split = std::make_shared<SplitLap>(real.lap);
+    const TableLapRef ref{.lap_key = real.lap_key, .outing_key = real.outing_key, .lap = split};
+    const auto entry = build_table_lap_entry(ref, columns, {});
+    ASSERT_EQ(entry.sectors.size(), 2U);
+    const double cut = *split->time_at(split->cut());
+    const std::pair<double, double> windows[] = {{*split->time_at(split->sector(0)->start), cut},
+                                                 {cut, *split->time_at(split->sector(1)->end)}};
+    for (std::size_t s = 0; s < 2; ++s) {
+        const auto expected =
+            expected_cells(raw_speed_with_edges(*split, windows[s].first, windows[s].second));
+        const TableRow& row = entry.sectors[s];
+        ASSERT_EQ(row.cell_values.size(), expected.size());
+        for (std::size_t j = 0; j < expected.size(); ++j)
+            EXPECT_NEAR(row.cell_values[j].value_or(NAN), expected[j],
+                        1e-9 * std::max(1.0, std::abs(expected[j])))
+                << "sector " << s << " cell " << j;
+    }
+}
+
 TEST_F(RealTable, CurrentAndScriptCellsAreLeftToTheCursorAndShowADash) {
     const auto script = testing::saved_script({.name = "Lap delta"});
     TableColumnSource column = speed_column({wr::AggregationKind::current});

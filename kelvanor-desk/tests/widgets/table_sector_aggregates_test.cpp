@@ -16,12 +16,18 @@ namespace {
 
 using telemetry::Aggregation;
 
+std::vector<traces::ReadoutValue> in_order(const SectorSamples& part) {
+    std::vector<traces::ReadoutValue> out;
+    part.for_each([&out](const traces::ReadoutValue& s) { out.push_back(s); });
+    return out;
+}
+
 void expect_same_as_library(std::span<const traces::ReadoutValue> samples,
                             const std::string& name) {
     std::vector<telemetry::TimedSample> timed;
     for (const auto& s : samples)
         timed.push_back({.time = s.x, .value = s.value});
-    const SectorAggregates aggregates(samples, true);
+    const SectorAggregates aggregates(SectorSamples{.inside = samples}, true);
     for (std::uint8_t k = 0; k < 9; ++k) {
         const auto kind = static_cast<Aggregation>(k);
         const auto expected = telemetry::aggregate_samples(timed, kind);
@@ -51,7 +57,7 @@ TEST(SectorAggregates, EqualTheLibrarysAggregatesOverStretchesOfRealLaps) {
                                                         {2 * end / 3, end},
                                                         {-1.0, 1e9},
                                                         {end + 1.0, end + 2.0}})
-                expect_same_as_library(samples_between(*samples, from, to),
+                expect_same_as_library(in_order(samples_between(*samples, from, to)),
                                        run.name + " " + std::to_string(from));
         }
     }

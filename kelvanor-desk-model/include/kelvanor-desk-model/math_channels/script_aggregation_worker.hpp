@@ -127,7 +127,8 @@ struct AggregationWorker {
 // 1 below 4 hardware threads, else a quarter of them up to 4; 2 when the count is unknown (0).
 std::size_t aggregation_worker_count(unsigned hardware_threads);
 
-// The samples a script is fed: those inside the window (all without one), each present value
+// The samples a script is fed: the window's part of the series with its interpolated edges (all
+// samples without one; none for a window that ends before it starts), each present value
 // in its canonical unit when `unit` is given and names a unit. Absent values stay absent. The
 // series itself is returned when nothing changes; otherwise the samples are written into
 // `scratch`, which the caller reuses.

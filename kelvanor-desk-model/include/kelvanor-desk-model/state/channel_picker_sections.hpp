@@ -77,6 +77,14 @@ ChannelPickerState build_channel_picker_sections(
 ChannelPickerState build_channel_picker_sections(const std::optional<ChannelPickerItem>& current,
                                                  const kui::App& app);
 
+// The choices of a script's channel argument, in one section without a title: the ten predefined
+// channels, then the recorded channels the loaded outings offer (those the app lists). A held
+// choice no longer offered stays listed, first after the predefined ones.
+ChannelPickerState build_argument_channel_sections(
+    const std::optional<ChannelPickerItem>& current,
+    const std::vector<RecordedChannelItem>& recorded);
+ChannelPickerState build_argument_channel_sections(const std::optional<ChannelPickerItem>& current,
+                                                   const kui::App& app);
 // The sections with only the recorded channels of `unit_kind` left among the recorded ones; a
 // recorded channel of no known kind goes too, and the held choice stays. The built-in and math
 // channels all stay. A kind of None or Custom, or none, restricts nothing: only a channel of

@@ -6,9 +6,9 @@
 //
 // The cells of built-in aggregations are read from the column's computed lap series: the whole
 // lap from the series' own aggregates, a sector from its statistic samples (x = lap time) inside
-// the sector's time span. `current` cells are filled at the cursor (table_current_values.hpp),
-// not here; script aggregations (of laps and sectors) show "-" here until table_script_cells.hpp
-// fills them.
+// the sector's time span and the values interpolated at its edges. `current` cells are filled at
+// the cursor (table_current_values.hpp), not here; script aggregations (of laps and sectors) show
+// "-" here until table_script_cells.hpp fills them.
 
 #include <cstdint>
 #include <functional>

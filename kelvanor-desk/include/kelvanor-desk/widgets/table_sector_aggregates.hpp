@@ -10,15 +10,20 @@
 
 #include "kelvanor-desk-model/traces/series_chunk.hpp"
 #include "telemetry-lib/aggregation/aggregation.hpp"
+#include "telemetry-lib/aggregation/clip_samples_to_window.hpp"
 
 namespace kelvanor::desk {
 
+using SectorSamples = telemetry::WindowPart<traces::ReadoutValue>;
+
 class SectorAggregates {
   public:
-    SectorAggregates(std::span<const traces::ReadoutValue> samples, bool with_median);
+    SectorAggregates(const SectorSamples& samples, bool with_median);
     std::optional<double> value(telemetry::Aggregation kind) const;
 
   private:
+    void add(const traces::ReadoutValue& sample);
+
     std::size_t count_ = 0;
     double first_ = 0.0;
     double last_ = 0.0;
@@ -27,10 +32,15 @@ class SectorAggregates {
     double area_ = 0.0;
     double duration_ = 0.0;
     std::optional<double> median_;
+    // The last finite sample of a run of trapezoids, while one runs.
+    bool in_run_ = false;
+    double previous_x_ = 0.0;
+    double previous_value_ = 0.0;
 };
 
-// The statistic samples whose lap time lies in [start, end], from samples in lap time order.
-std::span<const traces::ReadoutValue> samples_between(std::span<const traces::ReadoutValue> samples,
-                                                      double start, double end);
+// The statistic samples of the lap time window [start, end], from samples in lap time order: those
+// inside it and, at each edge, the sample lying on it or one interpolated between its neighbours.
+SectorSamples samples_between(std::span<const traces::ReadoutValue> samples, double start,
+                              double end);
 
 }  // namespace kelvanor::desk

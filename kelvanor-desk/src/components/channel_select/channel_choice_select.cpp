@@ -343,7 +343,9 @@ kui::AnyElement ChannelChoiceSelect::render(kui::Window& window, kui::App& app) 
     const std::optional<ChannelPickerItem> current =
         value ? channel_picker_item(*value, app) : std::nullopt;
     ChannelPickerState picker =
-        restrict_recorded_channels(build_channel_picker_sections(current, app), unit_kind);
+        restrict_recorded_channels(argument_choices ? build_argument_channel_sections(current, app)
+                                                    : build_channel_picker_sections(current, app),
+                                   unit_kind);
     const bool changed = !state.sections || *state.sections != picker.sections;
     app.update(state.select, [&](SelectState& s, kui::Context<SelectState>& cx) {
         if (changed) {

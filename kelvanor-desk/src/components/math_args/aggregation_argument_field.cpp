@@ -92,6 +92,7 @@ kui::AnyElement render_aggregation_argument_fields(const AggregationArgumentFiel
         .placeholder = kui::SharedString(field.empty_text),
         .on_change = field.on_change,
         .unit_kind = field.input.channel()->canonical_unit,
+        .argument_choices = true,
     }
                      .render(window, app));
     auto choice = kui::div();

@@ -67,6 +67,10 @@ BoundText classify_bound_text(std::string_view text) {
     text = strip_white_space(text);
     if (text.empty() || is_auto(text))
         return {};
+    // A float's text may carry a sign; the parser below takes only a minus, so one plus that no
+    // other sign follows is dropped first ("+5" is 5, "+-5" stays invalid).
+    if (text.size() > 1 && text.front() == '+' && text[1] != '+' && text[1] != '-')
+        text.remove_prefix(1);
     double value = 0.0;
     const auto [end, failed] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (failed != std::errc{} || end != text.data() + text.size() || !std::isfinite(value))

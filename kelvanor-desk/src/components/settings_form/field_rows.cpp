@@ -107,6 +107,12 @@ kui::AnyElement control_slot(kui::AnyElement control) {
     return kui::into_any(std::move(slot).child(std::move(control)));
 }
 
+kui::AnyElement fixed_control_slot(float width_px, kui::AnyElement control) {
+    auto slot = kui::div();
+    slot.flex().flex_none().w(kui::px(width_px)).max_w(kui::relative(1));
+    return kui::into_any(std::move(slot).child(std::move(control)));
+}
+
 kui::AnyElement slider_container(kui::AnyElement slider) {
     auto container = kui::div();
     container.flex().flex_none().items_center().w(design_px(slider_container_width_px));

@@ -348,14 +348,14 @@ TEST(TableSettingsView, AMathChannelsInputIsBoundInTheMetricsChannelArguments) {
     test.simulate_mouse_down(handle, at);
     test.simulate_mouse_up(handle, at);
     test.draw(handle);
-    // Nothing else of the form reads "Speed": the list may open above the select to stay in
-    // the window.
-    const kui::TextPrimitive* speed = nullptr;
+    // Nothing else of the form reads "Throttle", the first choice: the list may open above the
+    // select to stay in the window.
+    const kui::TextPrimitive* throttle = nullptr;
     for (const kui::TextPrimitive* text : window.scene().all<kui::TextPrimitive>())
-        if (text->line.text() == "Speed")
-            speed = text;
-    ASSERT_TRUE(speed) << "the list of channels is open";
-    const kui::Point choice{speed->origin.x + 4, speed->origin.y + speed->line_height / 2};
+        if (text->line.text() == "Throttle")
+            throttle = text;
+    ASSERT_TRUE(throttle) << "the list of channels is open";
+    const kui::Point choice{throttle->origin.x + 4, throttle->origin.y + throttle->line_height / 2};
     test.simulate_mouse_down(handle, choice);
     test.simulate_mouse_up(handle, choice);
     test.run_until_parked();
@@ -364,7 +364,7 @@ TEST(TableSettingsView, AMathChannelsInputIsBoundInTheMetricsChannelArguments) {
     const auto bound = channel->math()->scripted_channel()->argument("v");
     ASSERT_TRUE(bound && bound->channel());
     EXPECT_EQ(*bound->channel(),
-              telemetry::scripting::Channel(telemetry::scripting::BaseChannel::Speed));
+              telemetry::scripting::Channel(telemetry::scripting::MandatoryChannel::Throttle));
 }
 
 // How many times `wanted` is drawn in the settings of `saved`.

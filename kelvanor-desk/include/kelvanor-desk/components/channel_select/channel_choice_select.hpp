@@ -47,6 +47,9 @@ struct ChannelChoiceSelect {
     // The unit kind a script argument declares for its channel: only the recorded channels of
     // that kind are offered (restrict_recorded_channels); none offers them all.
     std::optional<telemetry::CanonicalUnit> unit_kind = std::nullopt;
+    // Lists a script argument's choices (build_argument_channel_sections) in place of the
+    // application's channel sections.
+    bool argument_choices = false;
 
     kui::AnyElement render(kui::Window& window, kui::App& app) &&;
 };

@@ -1,6 +1,7 @@
 #pragma once
-// The field of one channel argument of a user script: its label beside a select of the recorded
-// channels of the unit kind the argument declares, and under the select what the argument takes.
+// The field of one channel argument of a user script: its label beside a select of the ten
+// predefined channels and the recorded channels of the unit kind the argument declares, and under
+// the select what the argument takes.
 // An automatic argument shows the channel it takes on the first selected source and says what it
 // falls back to (its default, nothing when it may stay empty, else the owner's request for a
 // channel); a chosen one says so and offers the way back to automatic. A last line says for how

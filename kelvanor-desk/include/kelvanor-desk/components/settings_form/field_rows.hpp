@@ -55,6 +55,13 @@ kui::AnyElement control_slot(C&& control) {
     return control_slot(kui::into_any(std::forward<C>(control)));
 }
 
+// A box of a fixed width in pixels (not rems), never wider than its parent, holding one control.
+kui::AnyElement fixed_control_slot(float width_px, kui::AnyElement control);
+template <class C>
+kui::AnyElement fixed_control_slot(float width_px, C&& control) {
+    return fixed_control_slot(width_px, kui::into_any(std::forward<C>(control)));
+}
+
 // A slider in the form's box of one slider width, for a row that may show its value after it.
 kui::AnyElement slider_container(kui::AnyElement slider);
 
