@@ -254,8 +254,8 @@ TEST(AddTableDialog, AMathChannelsInputMustBeBoundBeforeTheTableCanBeAdded) {
     EXPECT_FALSE(table_widget_from_dialog(w.state(), w.app));
 
     w.click_text("Not bound");
-    w.type({"s", "p", "e"});
-    w.click_text("Speed");
+    w.type({"r", "p"});
+    w.click_text("RPM");
     EXPECT_FALSE(w.state().is_incomplete());
     const auto table = table_widget_from_dialog(w.state(), w.app);
     ASSERT_TRUE(table);
@@ -265,7 +265,8 @@ TEST(AddTableDialog, AMathChannelsInputMustBeBoundBeforeTheTableCanBeAdded) {
     const auto* bound = widget.metrics[0].channel.channel->math()->scripted_channel();
     ASSERT_NE(bound, nullptr);
     ASSERT_TRUE(bound->argument("v"));
-    EXPECT_EQ(*bound->argument("v")->channel(), telemetry::scripting::Channel(BaseChannel::Speed));
+    EXPECT_EQ(*bound->argument("v")->channel(),
+              telemetry::scripting::Channel(telemetry::scripting::MandatoryChannel::Rpm));
     EXPECT_EQ(widget.name, "") << "a blank name leaves the default title";
 }
 
