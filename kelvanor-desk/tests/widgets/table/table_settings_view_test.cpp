@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "kelvanor-desk/page/add_table_aggregation_args.hpp"
 #include "support/plot_page_window.hpp"
 #include "support/saved_script.hpp"
+#include "support/screenshot.hpp"
 #include "support/test_app.hpp"
 #include "telemetry-lib/scripting/session/script_meta.hpp"
 #include "ui-framework/div.hpp"
@@ -224,6 +224,7 @@ TEST(TableSettingsView, AScriptArgumentTypedInItsBlockChangesTheTablesMetric) {
     kui::Window& window = test.window(handle);
     EXPECT_TRUE(text_of(window, "offset"))
         << "a script the library lacks shows the inputs its source declares, bound or not";
+    EXPECT_TRUE(testing::save_screenshot(window, app, "table_settings_missing_script.png"));
     const kui::TextPrimitive* title = text_of(window, "Aggregation arguments");
     ASSERT_TRUE(title);
     // The script's name is told under the title, beside the fields.
