@@ -11,32 +11,13 @@ namespace {
 
 using DialogRef = kui::WeakEntity<AddTableDialogState>;
 using telemetry::scripting::Channel;
-using telemetry::scripting::ChannelInputDecl;
-using telemetry::scripting::NumberInputDecl;
 using telemetry::scripting::ScriptArgBinding;
 using telemetry::scripting::ScriptedAggregation;
-using telemetry::scripting::ScriptInputDecl;
 using telemetry::scripting::SharedScriptedAggregation;
 
 SharedScriptedAggregation script_of(const AggregationValue& aggregation) {
     const auto* scripted = std::get_if<SharedScriptedAggregation>(&aggregation.value);
     return scripted ? *scripted : nullptr;
-}
-
-// The inputs a record binds, for a script whose declaration is not at hand.
-std::vector<ScriptInputDecl> recorded_inputs(const ScriptedAggregation& script) {
-    std::vector<ScriptInputDecl> inputs;
-    for (const auto& [name, value] : *script.args) {
-        NumberInputDecl number;
-        number.default_value = value;
-        inputs.push_back({.name = name, .description = std::nullopt, .kind = number});
-    }
-    for (const auto& [name, channel] : *script.channels) {
-        ChannelInputDecl input;
-        input.optional = true;
-        inputs.push_back({.name = name, .description = std::nullopt, .kind = input});
-    }
-    return inputs;
 }
 
 // Replaces the metric's script by the same script with one argument changed.
@@ -96,12 +77,9 @@ kui::AnyElement aggregation_script_arguments(const SharedScriptedAggregation& sc
                                              const std::optional<Channel>& channel,
                                              const std::string& id, AggregationArgumentEdit change,
                                              kui::Window& window, kui::App& app) {
-    const auto args = script_arguments(script, channel, id, std::move(change), app);
-    // A script the library lacks still shows what its record binds, so those values can be seen
-    // and changed.
-    if (!aggregation_library_script(AggregationValue{script}, app))
-        return args.render_inputs(recorded_inputs(*script), window, app);
-    return args.render(window, app);
+    // The declaration is read from the record's own source, whether or not the library still
+    // has the script.
+    return script_arguments(script, channel, id, std::move(change), app).render(window, app);
 }
 
 std::optional<kui::Div> aggregation_argument_fields(const TableMetricEntry& entry,

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <memory>
 #include <utility>
 
 #include "kelvanor-application/records/script_settings/saved_detector_configuration.hpp"
@@ -267,7 +268,12 @@ RowControl page_detectors_control(PageEventsEntry& controls, kui::Entity<Telemet
     // another script; otherwise each keeps its own state.
     std::vector<std::optional<std::string>> keys = detector_script_keys(detectors);
     if (!controls.detector_scripts || controls.detector_script_keys != keys) {
-        controls.detector_scripts.emplace(detectors.size());
+        // The replaced choosers, their choice lists and library snapshots are released once the
+        // current update has ended, not in the middle of drawing.
+        auto replaced =
+            std::make_shared<std::optional<std::vector<DetectorScriptField>>>(std::exchange(
+                controls.detector_scripts, std::vector<DetectorScriptField>(detectors.size())));
+        app.defer([replaced](kui::App&) { replaced->reset(); });
         controls.detector_script_keys = std::move(keys);
     }
     std::vector<DetectorScriptField>& fields = *controls.detector_scripts;

@@ -607,7 +607,7 @@ TEST(AddTableDialog, AScriptTheLibraryLacksShowsTheArgumentsItsSourceDeclares) {
     });
     w.settle();
     const auto shown = w.lines();
-    EXPECT_FALSE(shows(shown, aggregation_script_missing_text));
+    EXPECT_FALSE(shows(shown, "This aggregation script is not in the script library."));
     EXPECT_TRUE(shows(shown, "window"));
     EXPECT_TRUE(shows(shown, "gain")) << "declared, though the record binds no value for it";
     EXPECT_TRUE(testing::save_screenshot(w.window(), w.app, "add_table_missing_script.png"));

@@ -3,9 +3,8 @@
 // input the script declares, a number in a display unit of the user's choice or a channel chosen
 // (the channel argument field, "Not bound" while it shows no channel).
 // A number whose unit is "channel" is read in the unit of the metric's channel. The dialogs read
-// the declaration from the script's own source, in the library or not; a widget's settings block
-// shows, for a script the library no longer has, the arguments its record holds under a notice,
-// so the stored values can be seen and changed.
+// the declaration from the script's own source, in the library or not, as a widget's settings
+// block does.
 
 #include <functional>
 #include <optional>
@@ -17,9 +16,6 @@
 #include "ui-framework/div.hpp"
 
 namespace kelvanor::desk {
-
-inline constexpr const char* aggregation_script_missing_text =
-    "This aggregation script is not in the script library.";
 
 // Shown for a script aggregation whose script is not in the library or declares inputs.
 bool shows_aggregation_arguments(const AggregationValue& aggregation, const kui::App& app);
@@ -33,7 +29,7 @@ using AggregationArgumentEdit =
 
 // The argument section of `script` under `id` in a widget's settings: a number whose unit is
 // "channel" is shown in the unit kind `channel` has on the selected laps' outings, "no unit"
-// without one. For a script the library lacks, the inputs its record binds.
+// without one. The declaration is read from the script's own source, in the library or not.
 kui::AnyElement aggregation_script_arguments(
     const telemetry::scripting::SharedScriptedAggregation& script,
     const std::optional<telemetry::scripting::Channel>& channel, const std::string& id,

@@ -3,7 +3,7 @@
 // one field per input the script declares, a number typed in (in the unit of the aggregated
 // channel when the input says "channel") or a channel chosen in the channel argument field. A
 // number that is no number for its input is marked and changes nothing. A script the library no
-// longer has still shows the arguments its record binds. Each change hands the
+// longer has shows the inputs its record's own source declares. Each change hands the
 // owner a step that makes the script with that argument changed; the owner replaces its
 // aggregation by the result.
 

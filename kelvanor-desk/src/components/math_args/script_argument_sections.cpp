@@ -177,11 +177,6 @@ kui::AnyElement ScriptAggregationArgs::render(kui::Window& window, kui::App& app
                           "aggregation script", window, app);
 }
 
-kui::AnyElement ScriptAggregationArgs::render_inputs(const std::vector<ts::ScriptInputDecl>& inputs,
-                                                     kui::Window& window, kui::App& app) const {
-    return render_rows(aggregation_section(*this), inputs, window, app);
-}
-
 std::optional<CanonicalUnit> argument_unit_kind(std::optional<CanonicalUnit> kind) {
     if (!kind || static_cast<std::uint8_t>(*kind) > last_argument_unit_kind)
         return std::nullopt;

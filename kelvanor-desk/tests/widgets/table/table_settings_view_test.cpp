@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "kelvanor-desk/page/add_table_aggregation_args.hpp"
 #include "support/plot_page_window.hpp"
 #include "support/saved_script.hpp"
+#include "support/screenshot.hpp"
 #include "support/test_app.hpp"
 #include "telemetry-lib/scripting/session/script_meta.hpp"
 #include "ui-framework/div.hpp"
@@ -198,16 +198,33 @@ const kui::TextPrimitive* text_of(kui::Window& window, std::string_view wanted) 
     return nullptr;
 }
 
+// Draws until the script's declaration has been read from its source.
+void draw_settled(kui::TestApp& test, kui::WindowHandle handle) {
+    for (int i = 0; i < 2; ++i) {
+        test.run_until_parked();
+        test.draw(handle);
+    }
+}
+
 TEST(TableSettingsView, AScriptArgumentTypedInItsBlockChangesTheTablesMetric) {
     kui::TestApp test;
     kui::App& app = test.app();
     testing::install_plot_state(app);
-    auto table = widgets::TableView::create(app, scaled_table());
+    testing::SavedScriptParts offset = scaled_script();
+    offset.source = R"(return { kind = "aggregation", name = "scaled",
+  inputs = { { name = "factor", kind = "number" }, { name = "offset", kind = "number", default = 1 } },
+  init = function(inputs) return { n = 0 } end,
+  on_sample = function(state, s, inputs) state.n += 1 end,
+  result = function(state, inputs) return state.n * inputs.factor + inputs.offset end })";
+    auto table = widgets::TableView::create(app, scaled_table(std::move(offset)));
     const auto handle = test.open_window<Host>({1200, 900}, [&](kui::Window& w, auto&) {
         return Host{widgets::TableSettingsView::create(table, w, app)};
     });
-    test.draw(handle);
+    draw_settled(test, handle);
     kui::Window& window = test.window(handle);
+    EXPECT_TRUE(text_of(window, "offset"))
+        << "a script the library lacks shows the inputs its source declares, bound or not";
+    EXPECT_TRUE(testing::save_screenshot(window, app, "table_settings_missing_script.png"));
     const kui::TextPrimitive* title = text_of(window, "Aggregation arguments");
     ASSERT_TRUE(title);
     // The script's name is told under the title, beside the fields.
@@ -217,8 +234,8 @@ TEST(TableSettingsView, AScriptArgumentTypedInItsBlockChangesTheTablesMetric) {
                    std::abs(text->origin.x - title->origin.x) < 1.0F;
         });
     EXPECT_TRUE(named_under_title);
-    EXPECT_FALSE(text_of(window, aggregation_script_missing_text))
-        << "a script the library lacks shows what it binds, with no notice of its own";
+    EXPECT_FALSE(text_of(window, "This aggregation script is not in the script library."))
+        << "a script the library lacks shows its declared inputs, with no notice of its own";
     const kui::TextPrimitive* factor = text_of(window, "2");
     ASSERT_TRUE(factor);
     const kui::Point at{factor->origin.x + 20, factor->origin.y + factor->line_height / 2};
@@ -274,9 +291,14 @@ TEST(TableSettingsView, TheAggregationPickerAddsTheChosenBuiltIn) {
     EXPECT_EQ(held().size(), 3U) << "the keys choose";
 }
 
-// The script of scaled_table, its record binding a channel too: reference = Throttle.
+// The script of scaled_table with a channel input too, its record binding reference = Throttle.
 wr::PersistedTableWidget referenced_table() {
     testing::SavedScriptParts script = scaled_script();
+    script.source = R"(return { kind = "aggregation", name = "scaled",
+  inputs = { { name = "factor", kind = "number" }, { name = "reference", kind = "channel" } },
+  init = function(inputs) return { n = 0 } end,
+  on_sample = function(state, s, inputs) state.n += 1 end,
+  result = function(state, inputs) return state.n * inputs.factor end })";
     script.channels = {{"reference", telemetry::scripting::Channel(
                                          telemetry::scripting::MandatoryChannel::Throttle)}};
     return scaled_table(std::move(script));
@@ -290,7 +312,7 @@ TEST(TableSettingsView, AChosenChannelArgumentIsResetToAutomaticInItsBlock) {
     const auto handle = test.open_window<Host>({1200, 900}, [&](kui::Window& w, auto&) {
         return Host{widgets::TableSettingsView::create(table, w, app)};
     });
-    test.draw(handle);
+    draw_settled(test, handle);
     kui::Window& window = test.window(handle);
     EXPECT_TRUE(text_of(window, "reference"));
     EXPECT_TRUE(text_of(window, "Throttle"));

@@ -76,10 +76,6 @@ struct ScriptAggregationArgs {
                 argument_unit_kind(unit_kind)};
     }
     kui::AnyElement render(kui::Window& window, kui::App& app) const;
-    // The rows of the given inputs, without waiting for the script's declaration: for a script
-    // whose declaration is not at hand, the inputs its record binds.
-    kui::AnyElement render_inputs(const std::vector<telemetry::scripting::ScriptInputDecl>& inputs,
-                                  kui::Window& window, kui::App& app) const;
 };
 
 // The section's id: the prefix, "-args-" (math channel) or "-aggregation-", and the source
