@@ -43,11 +43,8 @@ std::vector<traces::TraceLap> available_laps(
                          [&](const ReplacementOuting& r) { return r.outing.id() == entity.id(); });
         if (replacement == outings.end())
             continue;
-        for (const auto& lap : replacement->laps) {
-            if (laps.size() == traces::kMostContextAvailableLaps)
-                return laps;  // a trace drawing every lap draws no more than these
+        for (const auto& lap : replacement->laps)
             laps.push_back(trace_lap_of(LapHandle::of_lap(lap, entity)));
-        }
     }
     return laps;
 }
