@@ -754,7 +754,7 @@ UiCommitStep TraceReloadJob::commit(const application::UiCommitRequest& request,
     if (parts_)
         if (auto valid = parts_->validate(app); !valid)
             return UiCommitStep::failed(std::move(valid.error()));
-    batch_.commit(/*laps_changed=*/false, app);
+    batch_.commit(/*laps_changed=*/change_.kind == PreparationKind::selection, app);
     committed_ = true;
     if (parts_)
         parts_->finish(app);  // validated last among the checks

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "kelvanor-desk-model/state/context_change.hpp"
+
 namespace kelvanor::desk {
 namespace {
 
@@ -30,9 +32,17 @@ void add_prepared(traces::PreparedLaps& prepared, const LapHandle& lap,
                                                   .alignment = alignment_in(carried, lap)});
 }
 
+using LapHandles = std::unordered_map<std::uint64_t, LapHandle>;
+
+traces::TraceLap listed(const LapHandle& lap, LapHandles& handles) {
+    handles.insert_or_assign(lap.id(), lap);
+    return trace_lap_of(lap);
+}
+
 std::vector<traces::TraceLap> available_laps(
     const std::vector<ReplacementOuting>& outings,
-    const std::vector<kui::Entity<LoadedOuting>>& panel_order, const kui::App& app) {
+    const std::vector<kui::Entity<LoadedOuting>>& panel_order, LapHandles& handles,
+    const kui::App& app) {
     std::vector<traces::TraceLap> laps;
     for (const auto& entity : panel_order) {
         const LoadedOuting& outing = app.read(entity);
@@ -43,11 +53,8 @@ std::vector<traces::TraceLap> available_laps(
                          [&](const ReplacementOuting& r) { return r.outing.id() == entity.id(); });
         if (replacement == outings.end())
             continue;
-        for (const auto& lap : replacement->laps) {
-            if (laps.size() == traces::kMostContextAvailableLaps)
-                return laps;  // a trace drawing every lap draws no more than these
-            laps.push_back(trace_lap_of(LapHandle::of_lap(lap, entity)));
-        }
+        for (const auto& lap : replacement->laps)
+            laps.push_back(listed(LapHandle::of_lap(lap, entity), handles));
     }
     return laps;
 }
@@ -65,25 +72,36 @@ PendingTraceLaps pending_trace_laps(const std::vector<ReplacementOuting>& outing
             add_prepared(*prepared, LapHandle::of_optimal(*outing.optimal, outing.outing), carried,
                          app);
     }
+    auto handles = std::make_shared<LapHandles>();
     auto selected = std::make_shared<std::vector<traces::TraceLap>>();
     for (const SelectedLapEntry& entry : carried.entries)
-        selected->push_back(trace_lap_of(entry.lap));
+        selected->push_back(listed(entry.lap, *handles));
     PendingTraceLaps pending{.reference = std::nullopt,
                              .selected = std::move(selected),
                              .available = std::make_shared<const std::vector<traces::TraceLap>>(
-                                 available_laps(outings, panel_order, app)),
+                                 available_laps(outings, panel_order, *handles, app)),
                              .data = std::move(prepared)};
     if (carried.reference)
-        pending.reference = trace_lap_of(*carried.reference);
+        pending.reference = listed(*carried.reference, *handles);
+    pending.handles = std::move(handles);
     return pending;
 }
 
 std::expected<traces::ChannelContextPreparation, application::ApplicationError>
 begin_track_change_traces(const PendingTraceLaps& laps, kui::App& app) {
-    // Laps outside the prepared data are the selection's own, read as the traces read them now;
-    // the change has checked them before it started.
+    // Laps outside the prepared data (the stage's optimal lap, a reference lap) are read as the
+    // traces read them now, so each is checked again whenever a trace is about to warm it.
+    traces::ContextLapCheck check =
+        [handles = laps.handles,
+         &app](const traces::TraceLap& lap) -> std::expected<void, application::ApplicationError> {
+        const auto found = handles->find(lap.identity);
+        if (found == handles->end())
+            return std::unexpected(application::ApplicationError::make(
+                application::ErrorCode::conflict, lap_no_longer_available_message));
+        return prepare_context_lap(found->second, app);
+    };
     return traces::ChannelContextPreparation::begin(laps.reference, laps.selected, laps.available,
-                                                    nullptr, app, laps.data);
+                                                    std::move(check), app, laps.data);
 }
 
 }  // namespace kelvanor::desk

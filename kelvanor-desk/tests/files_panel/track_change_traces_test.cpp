@@ -351,6 +351,31 @@ TEST(TrackChangeTraces, ASelectionChangeBetweenStepsRefusesAndLeavesLapsAndTrace
     f.wait_for_series(selected);  // the plot follows the user's own selection, old laps only
 }
 
+// A trace may draw every available lap, so a change over more available laps than a context
+// holds is refused before any trace is rebuilt, and the outing keeps its laps.
+TEST(TrackChangeTraces, AChangeOverMoreThan128AvailableLapsIsRefusedAtItsStart) {
+    PlotBesidePanel f(/*every_lap=*/true);
+    track_state::set_track(CurrentTrack{.track = circuit_track_at(0.0, 0.0, "Circle")}, false,
+                           false, f.w.app);
+    f.w.settle();
+    auto outing = f.w.add(circuit_outing(128), "outing");
+    const auto laps_before = f.w.app.read(outing).laps;
+    ASSERT_GT(laps_before.size(), traces::kMostContextAvailableLaps);
+
+    ChangeResult result;
+    change_track(f.w.app, {.track = CurrentTrack{.track = circuit_track_at(90.0, 90.0, "Shifted")}},
+                 [&](auto r) { result = r; });
+    for (int i = 0; i < 2000 && !result; ++i) {
+        f.w.test_app.advance_clock(step_time);
+        f.w.settle();
+    }
+    ASSERT_TRUE(result.has_value());
+    ASSERT_FALSE(result->has_value());
+    EXPECT_EQ(result->error().code, application::ErrorCode::limit_exceeded);
+    EXPECT_EQ(result->error().message, traces::context_limit_error().message);
+    EXPECT_EQ(f.w.app.read(outing).laps, laps_before);
+}
+
 // A change prepared by the worker, its check refusing from the `refuse_from`th call on (0: never)
 // and its commit held and then dropped when `drop_commit` is set.
 struct WorkerChange {

@@ -6,7 +6,10 @@
 // in bounded steps while the old traces stay on screen; the commit then swaps the rebuilt traces
 // in with the new laps.
 
+#include <cstdint>
 #include <expected>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "kelvanor-application/application_error.hpp"
@@ -19,11 +22,12 @@ namespace kelvanor::desk {
 struct PendingTraceLaps {
     std::optional<traces::TraceLap> reference{};
     traces::SharedLaps selected{};
-    // The enabled outings' laps in panel order, at most as many as a trace draws besides the
-    // selected ones.
+    // Every lap of the enabled outings, in panel order.
     traces::SharedLaps available{};
     // The data of every new lap, by identity.
     traces::PreparedChannelContext data{};
+    // Every lap listed above, by identity: one without data is checked through it at each step.
+    std::shared_ptr<const std::unordered_map<std::uint64_t, LapHandle>> handles{};
 };
 
 // `outings` holds every loaded outing as the change leaves it; `panel_order` the panel's outings.
