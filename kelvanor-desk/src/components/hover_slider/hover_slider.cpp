@@ -1,5 +1,6 @@
 #include "kelvanor-desk/components/hover_slider/hover_slider.hpp"
 
+#include "kelvanor-desk/components/settings_form/field_rows.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/slider/slider.hpp"
 #include "ui-framework/div.hpp"
@@ -19,9 +20,7 @@ constexpr float panel_padding_y_px = 12;
 constexpr float panel_padding_x_px = 4;
 
 // Sizes are design pixels, so the control grows with the text size setting.
-kui::AbsoluteLength design_px(float px) {
-    return kui::rems(px / design::design_px_per_rem);
-}
+using settings_form::design_px;
 
 struct HoverFlag {
     bool hovered = false;
