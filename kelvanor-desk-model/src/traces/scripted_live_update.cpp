@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "kelvanor-desk-model/traces/series_chunk_building.hpp"
+#include "telemetry-lib/scripting/channels/reference_lap_context.hpp"
 #include "telemetry-lib/scripting/channels/script_output.hpp"
 
 namespace kelvanor::desk::traces {
@@ -83,7 +84,14 @@ std::optional<ScriptedLapUpdate> compute_scripted_live_update(
     const telemetry::FileHandle file = file_of(lap, positions);
     if (!file)
         return std::nullopt;
-    auto output = telemetry::scripting::run_scripted_channel_on_file(*scripted, *file);
+    // The run the lap's whole computation reads too: with the reference for a script that
+    // compares against it, along the trace's axis.
+    const telemetry::scripting::LapComputeArgs args{request.reference_lap.get(), request.x_axis,
+                                                    nullptr};
+    const auto reference = telemetry::scripting::lap_script_reference(request.channel, args);
+    auto output = telemetry::scripting::run_scripted_channel_on_file(
+        *scripted, *file, reference ? &*reference : nullptr,
+        telemetry::scripting::evaluation_axis_of(request.x_axis));
     if (!output)
         return std::nullopt;
     // Without new output inside the lap, only the samples the series lacks are done: none when

@@ -38,7 +38,8 @@ struct ScriptedLiveFixture : ::testing::Test {
             .size();
     }
     ScriptedLapUpdateRequest request(std::uint64_t progress, std::uint64_t previous) const {
-        return {.channel = channel,
+        return {.reference_lap = nullptr,
+                .channel = channel,
                 .snapshot = lap,
                 .script_progress = progress,
                 .previous_samples = previous,

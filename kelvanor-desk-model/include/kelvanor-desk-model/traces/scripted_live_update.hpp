@@ -16,6 +16,8 @@
 namespace kelvanor::desk::traces {
 
 struct ScriptedLapUpdateRequest {
+    // The reference lap, placed at the lap's offset, for a script that compares against it.
+    std::shared_ptr<const telemetry::LapView> reference_lap;
     telemetry::scripting::Channel channel;               // a scripted math channel
     std::shared_ptr<const telemetry::LapView> snapshot;  // a frozen copy of the live lap
     std::uint64_t script_progress = 0;   // output samples already turned into series values
