@@ -21,16 +21,13 @@ struct LapSpan {
     double end_time = 0.0;
 };
 
-// The times of the lap's first and last samples; nothing when either has no file position.
-std::optional<LapSpan> span_of(const LapView& lap, const SamplePositions& positions) {
-    if (positions.empty())
+// The times of the lap's fractional start and end; nothing when either has no file position.
+std::optional<LapSpan> span_of(const LapView& lap) {
+    const auto start = lap.locate(0.0);
+    const auto end = lap.locate(lap.length());
+    if (!start || !start->file || !end || !end->file)
         return std::nullopt;
-    const auto first = lap.locate(positions.at(0));
-    const auto last = lap.locate(positions.at(positions.size() - 1));
-    if (!first || !first->file || !last || !last->file)
-        return std::nullopt;
-    return LapSpan{first->file->time_at_index(first->index),
-                   last->file->time_at_index(last->index)};
+    return LapSpan{start->file->time_at_index(start->index), end->file->time_at_index(end->index)};
 }
 
 // The file a live lap grows in, which the script runs over: where its first sample lies, or its
@@ -97,7 +94,7 @@ std::optional<ScriptedLapUpdate> compute_scripted_live_update(
     // Without new output inside the lap, only the samples the series lacks are done: none when
     // the lap did not grow, which leaves the series as it is.
     std::uint64_t first = std::min<std::uint64_t>(request.previous_samples, positions.size());
-    if (const auto span = span_of(lap, positions))
+    if (const auto span = span_of(lap))
         if (const auto t = earliest_new_output(*output, request.script_progress, *span))
             if (const auto s = file->fractional_index_at_time(*t))
                 first = std::min(first, redo_from(lap, positions, std::floor(*s)));
