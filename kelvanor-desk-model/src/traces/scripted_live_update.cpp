@@ -50,6 +50,15 @@ std::optional<double> earliest_new_output(const ScriptOutput& output, std::uint6
     return earliest;
 }
 
+// How many of the output's samples a run over the lap as it was read would have: those up to its
+// end. The run goes on over the rows the live file gained since, which a later update takes as
+// new output.
+std::uint64_t outputs_within(const ScriptOutput& output, const LapSpan& span) {
+    const auto times = output.sample_times();
+    return static_cast<std::uint64_t>(std::upper_bound(times.begin(), times.end(), span.end_time) -
+                                      times.begin());
+}
+
 // The first lap sample at or after the file sample, one back: interpolated values next to it
 // may change too.
 std::uint64_t redo_from(const LapView& lap, const SamplePositions& positions, double file_sample) {
@@ -94,7 +103,8 @@ std::optional<ScriptedLapUpdate> compute_scripted_live_update(
     // Without new output inside the lap, only the samples the series lacks are done: none when
     // the lap did not grow, which leaves the series as it is.
     std::uint64_t first = std::min<std::uint64_t>(request.previous_samples, positions.size());
-    if (const auto span = span_of(lap))
+    const auto span = span_of(lap);
+    if (span)
         if (const auto t = earliest_new_output(*output, request.script_progress, *span))
             if (const auto s = file->fractional_index_at_time(*t))
                 first = std::min(first, redo_from(lap, positions, std::floor(*s)));
@@ -115,7 +125,7 @@ std::optional<ScriptedLapUpdate> compute_scripted_live_update(
     return ScriptedLapUpdate{
         .first_sample = first,
         .chunk = chunk_from_values(lap, positions, first, std::move(values), options),
-        .script_progress = output->sample_count()};
+        .script_progress = span ? outputs_within(*output, *span) : output->sample_count()};
 }
 
 }  // namespace kelvanor::desk::traces

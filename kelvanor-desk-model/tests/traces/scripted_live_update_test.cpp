@@ -143,6 +143,9 @@ TEST_F(ScriptedLiveFixture, OnlyNewOutputInsideTheLapMovesTheFirstSample) {
         const auto update = compute_scripted_live_update(request(progress, c.previous));
         ASSERT_TRUE(update);
         EXPECT_EQ(update->first_sample, c.first);
+        EXPECT_EQ(update->script_progress,
+                  std::upper_bound(times.begin(), times.end(), after_end) - times.begin())
+            << "the output counted ends with the lap";
         ASSERT_EQ(update->chunk.values.size(), count - c.first)
             << "the chunk reaches the lap's end";
         for (std::size_t i = 0; i < update->chunk.values.size(); ++i)
@@ -161,7 +164,7 @@ TEST_F(ScriptedLiveFixture, NothingForAFailedRunOrAChannelThatIsNotScripted) {
 }
 
 // A lap with no whole sample yet still runs the script: a failed run gives nothing, a good one an
-// empty chunk that records how far the output reaches.
+// empty chunk that records how far the output reaches up to the lap's end.
 TEST_F(ScriptedLiveFixture, ALapWithoutSamplesYetStillRunsTheScript) {
     auto empty = std::make_shared<telemetry::Lap>(*lap);
     empty->start = std::floor(lap->start) + 0.2;
@@ -176,7 +179,11 @@ TEST_F(ScriptedLiveFixture, ALapWithoutSamplesYetStillRunsTheScript) {
     ASSERT_TRUE(update);
     EXPECT_EQ(update->first_sample, 0u);
     EXPECT_TRUE(update->chunk.values.empty());
-    EXPECT_EQ(update->script_progress, output->sample_count());
+    const auto times = output->sample_times();
+    const double end_time = lap->file->time_at_index(empty->end);
+    EXPECT_EQ(update->script_progress,
+              std::upper_bound(times.begin(), times.end(), end_time) - times.begin());
+    EXPECT_LT(update->script_progress, output->sample_count()) << "the file goes on past the lap";
 
     auto failing = request(0, 0);
     failing.channel = MathChannel::scripted(definition_of(
