@@ -295,7 +295,8 @@ void ChannelTrace::refresh_series(std::vector<TraceLap> laps, bool prune,
             continue;
         }
         settles = false;
-        if (extends_in_place(lap, version) || updates_script_in_place(lap, version, data, *channel))
+        if (extends_in_place(lap, version) ||
+            updates_script_in_place(lap, version, data, *channel, reference))
             continue;
         // A staged trace hands over one lap's cache at a time: once one is parked, the other
         // laps and the pruning wait for the steps that follow.

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+#include "telemetry-lib/laps/offset_lap.hpp"
+
 namespace kelvanor::desk::traces {
 namespace {
 
@@ -29,14 +31,11 @@ LapCacheUpdate update_from(const ScriptedLapUpdate& result, const ChannelCacheVe
 
 bool ChannelTrace::updates_script_in_place(const TraceLap& lap, const ChannelCacheVersion& version,
                                            const std::optional<LapData>& data,
-                                           const telemetry::scripting::Channel& channel) {
+                                           const telemetry::scripting::Channel& channel,
+                                           const std::optional<LapData>& reference) {
     const auto* math = channel.math();
     if (staged_ || lap.kind != TraceLapKind::Live || !math || !math->scripted_channel() || !data ||
         !data->view)
-        return false;
-    // The run merged in place is the file's run without a reference; a script compared against
-    // the reference lap is computed whole, against it.
-    if (reference_lap_ && channel.uses_reference())
         return false;
     const LapCacheHandle cache = lap_cache(lap);
     const auto recorded = cache_version(lap);
@@ -47,7 +46,13 @@ bool ChannelTrace::updates_script_in_place(const TraceLap& lap, const ChannelCac
     if (!quantity)
         return false;
     const VersionedChannelCache& current = *cache->result;
+    // The reference placed as the lap's whole computation places it, so both read one run.
+    std::shared_ptr<const telemetry::LapView> reference_view;
+    if (reference && reference->view && channel.uses_reference())
+        reference_view =
+            telemetry::offset_lap(reference->view->share(), x_axis_, version.offset).view;
     ScriptedLapUpdateRequest request{
+        .reference_lap = std::move(reference_view),
         .channel = channel,
         .snapshot = data->view,
         .script_progress = current.script_progress,

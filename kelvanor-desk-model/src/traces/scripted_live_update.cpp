@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "kelvanor-desk-model/traces/series_chunk_building.hpp"
+#include "telemetry-lib/scripting/channels/reference_lap_context.hpp"
 #include "telemetry-lib/scripting/channels/script_output.hpp"
 
 namespace kelvanor::desk::traces {
@@ -20,16 +21,13 @@ struct LapSpan {
     double end_time = 0.0;
 };
 
-// The times of the lap's first and last samples; nothing when either has no file position.
-std::optional<LapSpan> span_of(const LapView& lap, const SamplePositions& positions) {
-    if (positions.empty())
+// The times of the lap's fractional start and end; nothing when either has no file position.
+std::optional<LapSpan> span_of(const LapView& lap) {
+    const auto start = lap.locate(0.0);
+    const auto end = lap.locate(lap.length());
+    if (!start || !start->file || !end || !end->file)
         return std::nullopt;
-    const auto first = lap.locate(positions.at(0));
-    const auto last = lap.locate(positions.at(positions.size() - 1));
-    if (!first || !first->file || !last || !last->file)
-        return std::nullopt;
-    return LapSpan{first->file->time_at_index(first->index),
-                   last->file->time_at_index(last->index)};
+    return LapSpan{start->file->time_at_index(start->index), end->file->time_at_index(end->index)};
 }
 
 // The file a live lap grows in, which the script runs over: where its first sample lies, or its
@@ -50,6 +48,15 @@ std::optional<double> earliest_new_output(const ScriptOutput& output, std::uint6
             earliest = t;
     }
     return earliest;
+}
+
+// How many of the output's samples a run over the lap as it was read would have: those up to its
+// end. The run goes on over the rows the live file gained since, which a later update takes as
+// new output.
+std::uint64_t outputs_within(const ScriptOutput& output, const LapSpan& span) {
+    const auto times = output.sample_times();
+    return static_cast<std::uint64_t>(std::upper_bound(times.begin(), times.end(), span.end_time) -
+                                      times.begin());
 }
 
 // The first lap sample at or after the file sample, one back: interpolated values next to it
@@ -83,13 +90,21 @@ std::optional<ScriptedLapUpdate> compute_scripted_live_update(
     const telemetry::FileHandle file = file_of(lap, positions);
     if (!file)
         return std::nullopt;
-    auto output = telemetry::scripting::run_scripted_channel_on_file(*scripted, *file);
+    // The run the lap's whole computation reads too: with the reference for a script that
+    // compares against it, along the trace's axis.
+    const telemetry::scripting::LapComputeArgs args{request.reference_lap.get(), request.x_axis,
+                                                    nullptr};
+    const auto reference = telemetry::scripting::lap_script_reference(request.channel, args);
+    auto output = telemetry::scripting::run_scripted_channel_on_file(
+        *scripted, *file, reference ? &*reference : nullptr,
+        telemetry::scripting::evaluation_axis_of(request.x_axis));
     if (!output)
         return std::nullopt;
     // Without new output inside the lap, only the samples the series lacks are done: none when
     // the lap did not grow, which leaves the series as it is.
     std::uint64_t first = std::min<std::uint64_t>(request.previous_samples, positions.size());
-    if (const auto span = span_of(lap, positions))
+    const auto span = span_of(lap);
+    if (span)
         if (const auto t = earliest_new_output(*output, request.script_progress, *span))
             if (const auto s = file->fractional_index_at_time(*t))
                 first = std::min(first, redo_from(lap, positions, std::floor(*s)));
@@ -110,7 +125,7 @@ std::optional<ScriptedLapUpdate> compute_scripted_live_update(
     return ScriptedLapUpdate{
         .first_sample = first,
         .chunk = chunk_from_values(lap, positions, first, std::move(values), options),
-        .script_progress = output->sample_count()};
+        .script_progress = span ? outputs_within(*output, *span) : output->sample_count()};
 }
 
 }  // namespace kelvanor::desk::traces

@@ -172,6 +172,60 @@ TEST_F(LiveLapFixture, AScriptReadingDeltaTOnALiveLapGrowsAgainstTheReference) {
     EXPECT_EQ(series->points(), full->series.points());
 }
 
+// A script compared against the reference lap grows its live lap in place like any other: the
+// lap keeps drawing its series while the script runs again, then holds the grown lap's values
+// against the reference, as the whole lap's computation has them. A script reading Delta T and
+// one whose source names a predefined channel (so it is handed the reference) alike.
+TEST_F(LiveLapFixture, AReferenceReadingScriptKeepsDrawingItsLiveLapWhileItGrows) {
+    const std::string delta_t = R"(return { name = "Delta ms kept", unit = "ms",
+      inputs = { { name = "dt", kind = "channel", unit = "s", default = { predefined = "delta_t" } } },
+      on_sample = function(state, sample, emit)
+        local v = sample.channels.dt
+        if v ~= nil then emit({ timestamp = sample.time, value = v * 1000 }) end
+      end })";
+    const std::string doubled_speed =
+        "return { name = 'doubled_speed_kept', inputs = { { name = 'v', kind = 'channel', "
+        "default = { predefined = 'speed' } } }, on_sample = function(s, sample, emit) emit({ "
+        "timestamp = sample.time, value = sample.channels.v * 2 }) end }";
+    constexpr std::uint64_t reference_id = 98;
+    environment.laps[reference_id] = LapData{test::vbo_laps().laps.at(1), 1};
+    environment.reference = TraceLap{TraceLapKind::Recorded, reference_id};
+    for (const std::string& source : {delta_t, doubled_speed}) {
+        SCOPED_TRACE(source);
+        auto meta = telemetry::scripting::parse_script_meta_cached(source, {});
+        ASSERT_TRUE(meta);
+        PersistedTelemetryPlotChannel record;
+        record.channel = telemetry::scripting::MathChannel::scripted(
+            telemetry::scripting::ScriptedMathChannel::from_declaration(**meta, source,
+                                                                        std::nullopt));
+        ASSERT_TRUE(record.channel->uses_reference());
+        ChannelTrace trace(record, true, app.app(), environment);
+        app.run_until_parked();
+        ASSERT_NE(trace.lap_series(live), nullptr);
+        const std::uint64_t had = trace.lap_series(live)->appended();
+        const std::uint64_t started = trace.computations_started();
+        grow(300);
+        trace.refresh_series(trace.drawn_laps(), true);
+        const LapSeries* drawn = trace.lap_series(live);
+        ASSERT_NE(drawn, nullptr) << "the line stays while the script runs again";
+        EXPECT_EQ(drawn->appended(), had);
+        app.run_until_parked();
+        EXPECT_EQ(trace.computations_started(), started) << "grown in place, not computed again";
+        const LapSeries* series = trace.lap_series(live);
+        ASSERT_NE(series, nullptr);
+        EXPECT_EQ(series->appended(), samples);
+        LapCacheRequest request;
+        request.channel = *trace.effective_channel();
+        request.lap = environment.laps[kLiveId].view;
+        request.reference_lap = environment.laps[reference_id].view;
+        request.x_axis = environment.axis;
+        const auto full = compute_lap_cache(request);
+        ASSERT_TRUE(full);
+        ASSERT_GT(full->series.points().size(), 100u);
+        EXPECT_EQ(series->points(), full->series.points());
+    }
+}
+
 TEST_F(LiveLapFixture, LapChangesConcernOnlyTracesThatDrawTheLap) {
     ChannelTrace trace = speed_trace();
     const std::uint64_t started = trace.computations_started();

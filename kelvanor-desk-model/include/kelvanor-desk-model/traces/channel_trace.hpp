@@ -429,7 +429,8 @@ class ChannelTrace {
     // is merged into the cache in the background. False when the lap needs a full computation.
     bool updates_script_in_place(const TraceLap& lap, const ChannelCacheVersion& version,
                                  const std::optional<LapData>& data,
-                                 const telemetry::scripting::Channel& channel);
+                                 const telemetry::scripting::Channel& channel,
+                                 const std::optional<LapData>& reference);
     void start_computation(const TraceLap& lap, const ChannelCacheVersion& version,
                            std::optional<LapData> data,
                            const telemetry::scripting::Channel& channel,

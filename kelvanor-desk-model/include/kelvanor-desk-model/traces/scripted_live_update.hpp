@@ -16,6 +16,8 @@
 namespace kelvanor::desk::traces {
 
 struct ScriptedLapUpdateRequest {
+    // The reference lap, placed at the lap's offset, for a script that compares against it.
+    std::shared_ptr<const telemetry::LapView> reference_lap;
     telemetry::scripting::Channel channel;               // a scripted math channel
     std::shared_ptr<const telemetry::LapView> snapshot;  // a frozen copy of the live lap
     std::uint64_t script_progress = 0;   // output samples already turned into series values
@@ -29,12 +31,13 @@ struct ScriptedLapUpdateRequest {
 struct ScriptedLapUpdate {
     std::uint64_t first_sample = 0;  // lap-relative: the chunk replaces the series from here
     SeriesChunk chunk;
-    std::uint64_t script_progress = 0;  // the new output's sample count
+    std::uint64_t script_progress = 0;  // the new output's samples up to the lap's end
 };
 
 // Nothing when the channel is not scripted, the lap lies in no file, the script fails, or a
 // sample of the redone range has no file position. An empty range gives an empty chunk at the
-// series' end (the snapshot's end, when that is shorter), with the new output's sample count.
+// series' end (the snapshot's end, when that is shorter). The new script progress counts the
+// output's samples up to the snapshot's end, as a run over the snapshot alone has them.
 std::optional<ScriptedLapUpdate> compute_scripted_live_update(
     const ScriptedLapUpdateRequest& request);
 
