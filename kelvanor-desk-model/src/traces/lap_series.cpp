@@ -59,6 +59,9 @@ void LapSeries::append_checked(const SeriesChunk& chunk) {
         discontinuities_.reserve(n);
         points_.reserve(n);
         point_samples_.reserve(n);
+        readouts_.reserve(chunk.readouts.size());
+        readout_samples_.reserve(chunk.readouts.size());
+        finite_readouts_.reserve(chunk.readouts.size());
     }
     bool pending = trailing_break_;
     double last_x =
