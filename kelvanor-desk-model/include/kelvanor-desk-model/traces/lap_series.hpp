@@ -68,8 +68,8 @@ class LapSeries {
     ReadoutsSnapshot statistic_samples_snapshot() const;
     // The readouts at every stride-th index and the last one, the stride the smallest power of
     // two that keeps the list within about `budget` entries (1 when the readouts fit). An entry
-    // shows the last finite readout at or before it, unless a gap lies between them more than
-    // a stride back. A growing lap extends the list while the stride stays.
+    // shows the last finite readout at or before it, but none when that one lies a stride or
+    // more back with a gap between. A growing lap extends the list while the stride stays.
     ReadoutsSnapshot sampled_readouts(std::uint64_t budget) const;
 
     // Decimated screen polylines of the visible part (see decimation.hpp), in the buffers of
