@@ -1,7 +1,7 @@
 // Four laps of 216,000 samples drawn into a 1,920 pixel row: our decimation and raster against
 // QCustomPlot drawing the same series into a QImage of the same size with its adaptive
 // sampling, in wall time and in CPU time of every thread, headlined by a new x range (which
-// decimates again); and a live lap growing by 60 samples per frame.
+// decimates again); and a live lap growing by 60 samples per frame, with and without readouts.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -288,6 +288,60 @@ void BM_LiveLapFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_LiveLapFrame)->Unit(benchmark::kMicrosecond);
 
+// The same live lap keeping a readout per sample, its readouts sampled for a row every frame:
+// while the stride stays, a frame adds entries to the sampled list instead of sampling again.
+void BM_LiveLapFrameWithReadouts(benchmark::State& state) {
+    const auto& xs = laps().xs[1];
+    const auto& ys = laps().ys[1];
+    LapSeries series;
+    std::uint64_t next = 0;
+    SeriesChunk chunk;
+    double total = 0;
+    for (auto _ : state) {
+        if (next + 60 > kSamples) {
+            state.PauseTiming();
+            series = LapSeries();
+            next = 0;
+            state.ResumeTiming();
+        }
+        const auto start = std::chrono::steady_clock::now();
+        chunk.positions.assign(xs.begin() + next, xs.begin() + next + 60);
+        chunk.values.assign(ys.begin() + next, ys.begin() + next + 60);
+        chunk.readouts.clear();
+        for (std::uint64_t i = next; i < next + 60; ++i)
+            chunk.readouts.push_back({i, xs[i], ys[i]});
+        series.append_chunk(chunk);
+        benchmark::DoNotOptimize(series.sampled_readouts(kWidth)->size());
+        next += 60;
+        total += elapsed_ms(start);
+    }
+    record(state, "live frame with readouts", total);
+}
+BENCHMARK(BM_LiveLapFrameWithReadouts)->Unit(benchmark::kMicrosecond);
+
+// What keeping readouts costs a whole lap in memory: the records and their indexes.
+void print_readout_memory() {
+    SeriesChunk chunk;
+    for (std::uint64_t i = 0; i < kSamples; ++i) {
+        chunk.positions.push_back(laps().xs[0][i]);
+        chunk.values.push_back(laps().ys[0][i]);
+        chunk.readouts.push_back({i, laps().xs[0][i], laps().ys[0][i]});
+    }
+    LapSeries series;
+    series.append_chunk(chunk);
+    const double mib = 1024.0 * 1024.0;
+    const double records = static_cast<double>(series.readouts().capacity() * sizeof(ReadoutValue) +
+                                               series.readouts().size() * sizeof(std::uint64_t));
+    const double indexes = static_cast<double>(
+        (series.finite_readouts().capacity() + series.readout_gaps().capacity()) *
+        sizeof(std::uint64_t));
+    std::printf(
+        "readouts of a lap of %llu samples: records %.2f MiB, finite and gap indexes %.2f MiB, "
+        "sampled for %d px: %zu entries\n",
+        static_cast<unsigned long long>(kSamples), records / mib, indexes / mib, kWidth,
+        series.sampled_readouts(kWidth)->size());
+}
+
 void print_figures() {
     auto get = [](const std::string& name) {
         const auto found = g_ms_per_iteration.find(name);
@@ -332,6 +386,9 @@ void print_figures() {
 #endif
     std::printf("live lap frame of 60 samples: %.4f ms (target at most 0.2 ms)\n",
                 get("live frame"));
+    std::printf("  keeping readouts and sampling them every frame: %.4f ms\n",
+                get("live frame with readouts"));
+    print_readout_memory();
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <limits>
 
+#include "kelvanor-desk-model/traces/flagged_positions.hpp"
+
 namespace kelvanor::desk::traces {
 namespace {
 
@@ -57,6 +59,9 @@ void LapSeries::append_checked(const SeriesChunk& chunk) {
         discontinuities_.reserve(n);
         points_.reserve(n);
         point_samples_.reserve(n);
+        readouts_.reserve(chunk.readouts.size());
+        readout_samples_.reserve(chunk.readouts.size());
+        finite_readouts_.reserve(chunk.readouts.size());
     }
     bool pending = trailing_break_;
     double last_x =
@@ -115,9 +120,18 @@ void LapSeries::update_block(std::uint64_t point) {
 }
 
 void LapSeries::append_records(const SeriesChunk& chunk) {
+    const std::uint64_t old_readouts = readouts_.size();
+    sampled_readouts_.progress = std::min(sampled_readouts_.progress, old_readouts);
     for (const KeyedSample& r : chunk.readouts) {
+        if (r.value && std::isfinite(*r.value))
+            finite_readouts_.push_back(readouts_.size());
         readouts_.push_back({r.x, r.value});
         readout_samples_.push_back(r.sample_number);
+    }
+    if (!chunk.readouts.empty()) {
+        const auto gaps = collect_flagged_positions(
+            std::span(readout_samples_).subspan(old_readouts), gap_markers_, 0, old_readouts);
+        readout_gaps_.insert(readout_gaps_.end(), gaps.begin(), gaps.end());
     }
     for (const KeyedSample& s : chunk.statistic_samples) {
         statistic_samples_.push_back({s.x, s.value});
@@ -143,6 +157,7 @@ std::uint64_t next_change_number() {
 void LapSeries::drop_query_caches() {
     change_count_ = next_change_number();
     points_snapshot_.reset();
+    readouts_snapshot_.reset();
     statistics_snapshot_.reset();
     y_range_cache_ = {};
     positive_range_cache_ = {};
@@ -208,6 +223,9 @@ void LapSeries::truncate_to(std::uint64_t c) {
     point_samples_.resize(f);
     readouts_.resize(g);
     readout_samples_.resize(g);
+    finite_readouts_.resize(count_below(finite_readouts_, g));
+    readout_gaps_.resize(count_below(readout_gaps_, g));
+    sampled_readouts_.progress = std::min<std::uint64_t>(sampled_readouts_.progress, g);
     statistic_samples_.resize(h);
     statistic_sample_numbers_.resize(h);
     while (!segments_.empty() && segments_.back().start >= f)

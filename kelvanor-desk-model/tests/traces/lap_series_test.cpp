@@ -257,6 +257,8 @@ void expect_same_series(const LapSeries& a, const LapSeries& b) {
     EXPECT_EQ(a.trailing_break(), b.trailing_break());
     EXPECT_TRUE(same_blocks(a.blocks(), b.blocks()));
     EXPECT_TRUE(same_records(a.readouts(), b.readouts()));
+    EXPECT_EQ(a.finite_readouts(), b.finite_readouts());
+    EXPECT_EQ(a.readout_gaps(), b.readout_gaps());
     EXPECT_TRUE(same_records(*a.statistic_samples_snapshot(), *b.statistic_samples_snapshot()));
     for (std::uint8_t k = 0; k < 9; ++k) {
         const auto kind = static_cast<Aggregation>(k);
@@ -306,10 +308,133 @@ TEST(LapSeries, SpliceBoundaries) {
 TEST(LapSeries, SnapshotsStayUnchangedAfterLaterAppends) {
     LapSeries series = series_of({{0, 1}, {1, 2}}, true);
     const auto points = series.points_snapshot();
+    const auto readouts = series.readouts_snapshot();
+    const auto sampled = series.sampled_readouts(100);
     EXPECT_EQ(points, series.points_snapshot()) << "shared until the next change";
+    EXPECT_EQ(readouts, series.readouts_snapshot()) << "shared until the next change";
     ASSERT_TRUE(series.append_chunk(chunk_of({{2, 3}}, 2, true)));
     EXPECT_EQ(points->size(), 2u);
     EXPECT_EQ(series.points_snapshot()->size(), 3u);
+    EXPECT_EQ(readouts->size(), 2u);
+    EXPECT_EQ(series.readouts_snapshot()->size(), 3u);
+    EXPECT_EQ(sampled->size(), 2u) << "a list handed out is not extended in place";
+    EXPECT_EQ(series.sampled_readouts(100)->size(), 3u);
+}
+
+// Readouts: 0 finite; 1 NaN; 2 finite; 3 a gap; 4 no position (absent, not a gap); 5 a gap;
+// 6 NaN; 7 a gap; 8 finite.
+const std::vector<Sample> kReadoutSamples = {{0, 1},  {1, std::nan("")}, {2, 2},  {3, {}}, {{}, {}},
+                                             {5, {}}, {6, std::nan("")}, {7, {}}, {8, 8}};
+
+std::vector<double> xs_of(const ReadoutsSnapshot& list) {
+    std::vector<double> xs;
+    for (const ReadoutValue& r : *list)
+        xs.push_back(r.x);
+    return xs;
+}
+std::vector<std::optional<double>> values_of(const ReadoutsSnapshot& list) {
+    std::vector<std::optional<double>> values;
+    for (const ReadoutValue& r : *list)
+        values.push_back(r.value);
+    return values;
+}
+
+TEST(LapSeries, ReadoutIndexesFollowAppendsAndSplices) {
+    LapSeries series = series_of(kReadoutSamples, true);
+    EXPECT_EQ(series.finite_readouts(), (std::vector<std::uint64_t>{0, 2, 8}));
+    EXPECT_EQ(series.readout_gaps(), (std::vector<std::uint64_t>{3, 5, 7}));
+    ASSERT_TRUE(series.append_chunk(chunk_of({{9, {}}, {10, 10}, {11, inf}}, 9, true)));
+    EXPECT_EQ(series.finite_readouts(), (std::vector<std::uint64_t>{0, 2, 8, 10}));
+    EXPECT_EQ(series.readout_gaps(), (std::vector<std::uint64_t>{3, 5, 7, 9}));
+    // The tail from readout 5 on is replaced: what the old tail had is gone from both.
+    ASSERT_TRUE(series.splice_from(5, chunk_of({{5, 5}, {6, {}}}, 5, true)));
+    EXPECT_EQ(series.finite_readouts(), (std::vector<std::uint64_t>{0, 2, 5}));
+    EXPECT_EQ(series.readout_gaps(), (std::vector<std::uint64_t>{3, 6}));
+    // Records without readouts keep the indexes as they are.
+    ASSERT_TRUE(series.append_chunk(chunk_of({{7, {}}}, 7)));
+    EXPECT_EQ(series.readout_gaps(), (std::vector<std::uint64_t>{3, 6}));
+}
+
+TEST(LapSeries, SampledReadoutsTakeAPowerOfTwoStrideWithinTheBudget) {
+    const LapSeries series = series_of(kReadoutSamples, true);
+    using V = std::vector<std::optional<double>>;
+    const auto none = std::nullopt;
+    struct Case {
+        std::uint64_t budget;
+        std::vector<double> xs;
+        V values;
+    };
+    const Case cases[] = {
+        // At or above the count every readout comes; a gap after the last finite value clears
+        // what follows, a NaN or a missing position alone does not.
+        {9, {0, 1, 2, 3, 4, 5, 6, 7, 8}, V{1, 1, 2, none, none, none, none, none, 8}},
+        {100, {0, 1, 2, 3, 4, 5, 6, 7, 8}, V{1, 1, 2, none, none, none, none, none, 8}},
+        // Below it: stride 2, and 4 is two readouts past the last finite value with a gap between.
+        {8, {0, 2, 4, 6, 8}, V{1, 2, none, none, 8}},
+        {5, {0, 2, 4, 6, 8}, V{1, 2, none, none, 8}},
+        // Stride 4 (from a quotient of 3 too): the value is held across a gap less than a stride
+        // back.
+        {4, {0, 4, 8}, V{1, 2, 8}},
+        {3, {0, 4, 8}, V{1, 2, 8}},
+        {2, {0, 8}, V{1, 8}},
+        {0, {0, 8}, V{1, 8}},
+    };
+    for (const Case& c : cases) {
+        const auto sampled = series.sampled_readouts(c.budget);
+        EXPECT_EQ(xs_of(sampled), c.xs) << c.budget;
+        EXPECT_EQ(values_of(sampled), c.values) << c.budget;
+    }
+    // The last readout comes even off the stride's grid.
+    const LapSeries ten = series_of(
+        {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}, {7, 7}, {8, 8}, {9, 9}}, true);
+    EXPECT_EQ(xs_of(ten.sampled_readouts(4)), (std::vector<double>{0, 4, 8, 9}));
+    EXPECT_TRUE(LapSeries().sampled_readouts(10)->empty());
+}
+
+TEST(LapSeries, SampledReadoutsAreReusedForTheSameStride) {
+    LapSeries series = series_of(kReadoutSamples, true);
+    const auto five = series.sampled_readouts(5);
+    EXPECT_EQ(series.sampled_readouts(5), five);
+    EXPECT_EQ(series.sampled_readouts(6), five) << "budget 6 asks for the same stride, 2";
+    EXPECT_NE(series.sampled_readouts(3), five);
+    EXPECT_EQ(xs_of(five), (std::vector<double>{0, 2, 4, 6, 8})) << "unchanged by the others";
+}
+
+// The readout indexes and samples of `a` equal those of `b`, for a few budgets (16 first, so
+// that a list `a` sampled at that budget before is extended, not built again).
+void expect_same_readouts(const LapSeries& a, const LapSeries& b) {
+    EXPECT_TRUE(same_records(a.readouts(), b.readouts()));
+    EXPECT_EQ(a.finite_readouts(), b.finite_readouts());
+    EXPECT_EQ(a.readout_gaps(), b.readout_gaps());
+    for (const std::uint64_t budget : {16, 64, 5000})
+        EXPECT_TRUE(same_records(*a.sampled_readouts(budget), *b.sampled_readouts(budget)))
+            << budget;
+}
+
+// A live lap samples its readouts after every frame, so its list is extended and cut back
+// rather than built at once; after a splice that rewrites the tail with other values and gaps
+// they equal those of the lap built from its final samples in one go.
+TEST(LapSeries, SampledReadoutsOfALiveLapEqualThoseOfTheFinalLap) {
+    const auto samples = test::rough_samples(3000, 5);
+    LapSeries live;
+    const SeriesChunk first = chunk_of(samples, 0, true);
+    for (std::uint64_t from = 0; from < 2000; from += 60) {
+        ASSERT_TRUE(live.append_chunk(
+            test::slice_of(first, from, std::min<std::uint64_t>(from + 60, 2000))));
+        live.sampled_readouts(16);  // stride 256 at the end, as after the splice
+    }
+    std::vector<Sample> replaced = samples;
+    for (std::size_t i = 1500; i < replaced.size(); ++i) {
+        if (replaced[i].y)
+            replaced[i].y = -*replaced[i].y;
+        if (i % 7 == 0)
+            replaced[i].y.reset();
+    }
+    const SeriesChunk final_chunk = chunk_of(replaced, 0, true);
+    ASSERT_TRUE(live.splice_from(1500, test::slice_of(final_chunk, 1500, 3000)));
+    LapSeries whole;
+    ASSERT_TRUE(whole.append_chunk(final_chunk));
+    expect_same_readouts(live, whole);
 }
 
 }  // namespace

@@ -64,7 +64,13 @@ class LapSeries {
     std::optional<double> aggregate(Aggregation kind) const;
 
     PointsSnapshot points_snapshot() const;
+    ReadoutsSnapshot readouts_snapshot() const;
     ReadoutsSnapshot statistic_samples_snapshot() const;
+    // The readouts at every stride-th index and the last one, the stride the smallest power of
+    // two that keeps the list within about `budget` entries (1 when the readouts fit). An entry
+    // shows the last finite readout at or before it, but none when that one lies a stride or
+    // more back with a gap between. A growing lap extends the list while the stride stays.
+    ReadoutsSnapshot sampled_readouts(std::uint64_t budget) const;
 
     // Decimated screen polylines of the visible part (see decimation.hpp), in the buffers of
     // `scratch`, valid until its next use.
@@ -79,6 +85,10 @@ class LapSeries {
     const std::vector<std::uint8_t>& gap_markers() const { return gap_markers_; }
     const std::vector<BlockSummary>& blocks() const { return blocks_; }
     const std::vector<ReadoutValue>& readouts() const { return readouts_; }
+    // Ascending positions in readouts() of those with a finite value, and of those whose sample
+    // carries a gap marker.
+    const std::vector<std::uint64_t>& finite_readouts() const { return finite_readouts_; }
+    const std::vector<std::uint64_t>& readout_gaps() const { return readout_gaps_; }
     std::uint64_t appended() const { return appended_; }
     bool leading_gap() const { return leading_gap_; }
     bool trailing_break() const { return trailing_break_; }
@@ -118,6 +128,8 @@ class LapSeries {
     std::vector<PointSegment> segments_;
     std::vector<ReadoutValue> readouts_;
     std::vector<std::uint64_t> readout_samples_;
+    std::vector<std::uint64_t> finite_readouts_;
+    std::vector<std::uint64_t> readout_gaps_;
     std::vector<ReadoutValue> statistic_samples_;
     std::vector<std::uint64_t> statistic_sample_numbers_;
     std::vector<BlockSummary> blocks_;
@@ -138,7 +150,17 @@ class LapSeries {
     mutable RangeCache y_range_cache_;
     mutable RangeCache positive_range_cache_;
     mutable PointsSnapshot points_snapshot_;
+    mutable ReadoutsSnapshot readouts_snapshot_;
     mutable ReadoutsSnapshot statistics_snapshot_;
+    // The last sampled readouts: entries for readouts below `progress` still hold after a change.
+    struct SampledReadouts {
+        static constexpr std::uint64_t complete = ~std::uint64_t{0};
+        std::uint64_t stride = 0;
+        std::uint64_t progress = complete;
+        std::uint64_t count = 0;
+        std::shared_ptr<std::vector<ReadoutValue>> list;
+    };
+    mutable SampledReadouts sampled_readouts_;
 };
 
 }  // namespace kelvanor::desk::traces
