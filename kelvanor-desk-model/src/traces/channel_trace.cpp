@@ -262,7 +262,7 @@ void ChannelTrace::refresh_series(std::vector<TraceLap> laps, bool prune,
         clear_caches();
         return;
     }
-    if (!reference_lap_ && channel->requires_reference()) {
+    if (!reference_lap_ && channel->requires_reference_lap()) {
         clear_caches();
         return;
     }
