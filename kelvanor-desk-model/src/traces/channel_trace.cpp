@@ -533,6 +533,15 @@ std::optional<ChannelCacheVersion> ChannelTrace::cache_version(const TraceLap& l
     return found == cache_versions_.end() ? std::nullopt : std::optional(found->second);
 }
 
+LapCacheVersion ChannelTrace::lap_cache_version(const TraceLap& lap) const {
+    const LapCacheHandle cache = lap_cache(lap);
+    if (cache && cache->result)
+        return cache->result->version;
+    if (cache && cache->running)
+        return LapCacheLoading{};
+    return {};
+}
+
 void ChannelTrace::record_cache_version(const TraceLap& lap, const ChannelCacheVersion& version) {
     settled_.reset();
     cache_versions_[lap] = version;

@@ -482,6 +482,31 @@ TEST_F(TraceFixture, AtTheCursorStandingInALapItsValueIsTheLapsOwnAtTheCursorsSa
     EXPECT_EQ(trace.lap_value_at(lap, cursor_x, LapAxis::Distance), drawn_there);
 }
 
+// Time-Gain has a quantity, that of no unit: its laps are shown in the unit of none, whose label
+// is empty, where a lap that cannot tell the channel's quantity has no unit at all.
+TEST_F(TraceFixture, AChannelOfNoQuantityIsShownInTheUnitOfNone) {
+    environment.reference = environment.all[0];
+    ChannelTrace gain = trace_of(ComputedChannel::TimeGain);
+    EXPECT_EQ(gain.lap_display_unit(environment.all[0]), ConcreteUnit::none());
+    EXPECT_EQ(gain.lap_unit_label(environment.all[0]), "");
+    ChannelTrace missing = trace_of(telemetry::ChannelName("Nowhere", "No Such Channel"));
+    EXPECT_EQ(missing.lap_display_unit(environment.all[0]), std::nullopt);
+    app.run_until_parked();
+}
+
+// A lap's cache version is its result's: loading until the computation delivers, nothing for a
+// lap without a cache.
+TEST_F(TraceFixture, ALapCacheVersionIsLoadingUntilItsResultIsIn) {
+    ChannelTrace trace = trace_of(BaseChannel::Speed);
+    const TraceLap lap = environment.all[0];
+    EXPECT_EQ(trace.lap_cache_version(lap), LapCacheVersion(LapCacheLoading{}));
+    app.run_until_parked();
+    ASSERT_TRUE(trace.lap_cache(lap) && trace.lap_cache(lap)->result);
+    EXPECT_EQ(trace.lap_cache_version(lap), LapCacheVersion(trace.lap_cache(lap)->result->version));
+    EXPECT_EQ(trace.lap_cache_version(environment.all[2]), LapCacheVersion())
+        << "a lap not drawn has no cache";
+}
+
 TEST_F(TraceFixture, ImperialDistanceWithASpeedOverrideShowsFeet) {
     PersistedTelemetryPlotChannel record = record_of(ComputedChannel::DistanceTraveled);
     record.display_unit_override = ConcreteUnit(telemetry::SpeedUnit::Knots);

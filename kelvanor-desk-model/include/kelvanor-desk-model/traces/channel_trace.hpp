@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "kelvanor-desk-model/traces/lap_cache.hpp"
@@ -54,6 +55,14 @@ struct LapCacheState {
     kui::Task<void> task;  // dropped with the state, which cancels the computation's hand-over
 };
 using LapCacheHandle = std::shared_ptr<LapCacheState>;
+
+// A lap cache whose computation has delivered nothing yet.
+struct LapCacheLoading {
+    friend bool operator==(LapCacheLoading, LapCacheLoading) = default;
+};
+// What a lap's cache was computed for: its result's version, loading while its computation runs
+// without a result, or nothing (no cache, or a computation that gave no result).
+using LapCacheVersion = std::variant<std::monostate, LapCacheLoading, ChannelCacheVersion>;
 
 // The cells shared with background work.
 struct TraceSharedCells {
@@ -221,7 +230,8 @@ class ChannelTrace {
     std::string display_unit_label() const;
     // The unit one lap's values are shown in: laps of different recordings may hold the channel
     // as different quantities, and each lap's series is converted by its own. None without a
-    // channel, without the lap's data, or where the channel has no quantity in that lap.
+    // channel, without the lap's data, or where the lap cannot tell the channel's quantity; a
+    // channel of no quantity has the unit of none, whose symbol is empty.
     std::optional<ConcreteUnit> lap_display_unit(const TraceLap& lap) const;
     // The text of that unit beside one lap's value (a script's own unit text for a script that
     // declares one); empty where the lap has no display unit.
@@ -382,7 +392,9 @@ class ChannelTrace {
     }
     // The lap's cache, for the live update of its series.
     LapCacheHandle lap_cache(const TraceLap& lap) const;
+    // The version last requested for the lap, which a running computation may not have yet.
     std::optional<ChannelCacheVersion> cache_version(const TraceLap& lap) const;
+    LapCacheVersion lap_cache_version(const TraceLap& lap) const;
     void record_cache_version(const TraceLap& lap, const ChannelCacheVersion& version);
     std::shared_ptr<TraceSharedCells> shared_cells() const { return shared_; }
     std::optional<telemetry::scripting::Channel> effective_channel() const;
