@@ -111,11 +111,6 @@ struct TraceSnapshot {
 // when every drawn lap has loaded without holding it, or when it needs a track none of them has.
 enum class TraceChannelState : std::uint8_t { available = 0, unavailable = 7 };
 
-// Lap caches computed for a trace away from it, handed over whole: they replace every lap
-// cache the trace held.
-using LoadedLapCaches = std::vector<std::pair<TraceLap, VersionedChannelCache>>;
-using SharedLapCaches = std::shared_ptr<LoadedLapCaches>;
-
 // A trace drawing all laps in a plot draws at most this many besides the selected ones.
 inline constexpr std::size_t plot_extra_lap_limit = 128;
 
@@ -202,9 +197,10 @@ class ChannelTrace {
     // inputs, so the laps can be computed away from the UI thread.
     std::vector<std::pair<TraceLap, LapCacheRequest>> reload_requests(
         const telemetry::scripting::Channel& channel) const;
-    // Takes `channel` with a new generation and installs the laps computed for it; a lap whose
-    // data or reference moved on since is left out and computed again by the next refresh.
-    // Returns how many laps were installed.
+    // Takes `channel` with a new generation and replaces the laps it held by those computed for
+    // it, raising the data version; the trace keeps its view and look. A lap whose data or
+    // reference moved on since is left out and computed again by the next refresh. Returns how
+    // many laps were installed.
     std::size_t adopt_reloaded_channel(
         telemetry::scripting::Channel channel,
         std::vector<std::pair<TraceLap, VersionedChannelCache>> computed);
@@ -277,13 +273,6 @@ class ChannelTrace {
     static std::optional<ChannelTrace> carry_over_trace_for_owner(
         ChannelTrace& old, const PersistedTelemetryPlotChannel& record,
         std::optional<TraceOwnerLink> owner, TraceEnvironment& environment);
-    // The same, with lap caches computed elsewhere for the rebuilt trace: when old held lap
-    // caches, `data` replaces those the carried trace took over and the data version rises once
-    // more (two above old's); when old held none, `data` is dropped and the trace holds none.
-    // Refused, both the link and `data` are dropped.
-    static std::optional<ChannelTrace> carry_over_trace_with_data(
-        ChannelTrace& old, const PersistedTelemetryPlotChannel& record,
-        std::optional<TraceOwnerLink> owner, SharedLapCaches data, TraceEnvironment& environment);
     // A hidden trace that computes `laps` ahead for this one, as this one would compute them
     // (same generation, reference lap, axis and units, sharing its cells), to be handed over by
     // adopt_lap_caches; nothing when this trace is suspended or no longer unchanged since the
@@ -447,7 +436,6 @@ class ChannelTrace {
                            const telemetry::scripting::Channel& channel,
                            const std::optional<LapData>& reference, UiStepTimer& timer);
     void install_lap_cache(const TraceLap& lap, LapCacheHandle cache);
-    void install_loaded_caches(LoadedLapCaches loaded);
     void set_aside(const TraceLap& lap);
     void restore_set_aside(const TraceLap& lap, const ChannelCacheVersion& version);
 
