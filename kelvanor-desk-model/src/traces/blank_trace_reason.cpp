@@ -43,7 +43,7 @@ std::optional<std::string> blank_trace_reason(const ChannelTrace& trace, bool on
         return std::nullopt;
     // Measured against the reference lap, the channel has nothing to draw until one is chosen,
     // whatever the laps' files hold.
-    if (channel.requires_reference() && !trace.environment().reference_lap())
+    if (channel.requires_reference_lap() && !trace.environment().reference_lap())
         return for_channel(channel, reference_lap_required_text);
     // A script with a required input left unbound cannot run on any lap.
     if (auto unbound = unbound_input_reason(channel))

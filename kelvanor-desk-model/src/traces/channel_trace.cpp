@@ -262,7 +262,7 @@ void ChannelTrace::refresh_series(std::vector<TraceLap> laps, bool prune,
         clear_caches();
         return;
     }
-    if (!reference_lap_ && channel->requires_reference()) {
+    if (!reference_lap_ && channel->requires_reference_lap()) {
         clear_caches();
         return;
     }
@@ -532,6 +532,15 @@ LapCacheHandle ChannelTrace::lap_cache(const TraceLap& lap) const {
 std::optional<ChannelCacheVersion> ChannelTrace::cache_version(const TraceLap& lap) const {
     const auto found = cache_versions_.find(lap);
     return found == cache_versions_.end() ? std::nullopt : std::optional(found->second);
+}
+
+LapCacheVersion ChannelTrace::lap_cache_version(const TraceLap& lap) const {
+    const LapCacheHandle cache = lap_cache(lap);
+    if (cache && cache->result)
+        return cache->result->version;
+    if (cache && cache->running)
+        return LapCacheLoading{};
+    return {};
 }
 
 void ChannelTrace::record_cache_version(const TraceLap& lap, const ChannelCacheVersion& version) {

@@ -128,7 +128,7 @@ std::optional<ConcreteUnit> ChannelTrace::lap_display_unit(const TraceLap& lap) 
     if (!data || !data->view)
         return std::nullopt;
     const auto quantity = channel_quantity(*channel_, *data->view);
-    if (!quantity || *quantity == CanonicalUnit::None)
+    if (!quantity)
         return std::nullopt;
     // The unit system the lap's series was converted with.
     return resolve_display_unit(*quantity, display_unit_override_, unit_system_);

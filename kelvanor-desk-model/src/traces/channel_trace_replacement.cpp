@@ -81,36 +81,10 @@ std::optional<ChannelTrace> ChannelTrace::carry_over_trace(
 std::optional<ChannelTrace> ChannelTrace::carry_over_trace_for_owner(
     ChannelTrace& old, const PersistedTelemetryPlotChannel& record,
     std::optional<TraceOwnerLink> owner, TraceEnvironment& environment) {
-    return carry_over_trace_with_data(old, record, std::move(owner), nullptr, environment);
-}
-
-std::optional<ChannelTrace> ChannelTrace::carry_over_trace_with_data(
-    ChannelTrace& old, const PersistedTelemetryPlotChannel& record,
-    std::optional<TraceOwnerLink> owner, SharedLapCaches data, TraceEnvironment& environment) {
-    const bool old_held_data = !old.lap_caches_.empty();
     std::optional<ChannelTrace> carried = carry_over_trace(old, record, environment);
-    if (!carried)
-        return std::nullopt;
-    carried->owner_ = std::move(owner);
-    if (old_held_data && data) {
-        carried->install_loaded_caches(std::move(*data));
-        carried->shared_->version.fetch_add(1);
-    }
+    if (carried)
+        carried->owner_ = std::move(owner);
     return carried;
-}
-
-void ChannelTrace::install_loaded_caches(LoadedLapCaches loaded) {
-    // The caches taken over stay with the old trace, which releases them when it retires.
-    lap_caches_.clear();
-    cache_versions_.clear();
-    settled_.reset();
-    for (auto& [lap, cache] : loaded) {
-        auto state = std::make_shared<LapCacheState>();
-        cache_versions_[lap] = cache.version;
-        state->result = std::move(cache);
-        state->running = false;
-        lap_caches_.insert_or_assign(lap, std::move(state));
-    }
 }
 
 void ChannelTrace::go_live() {

@@ -12,7 +12,7 @@ std::vector<std::pair<TraceLap, LapCacheRequest>> ChannelTrace::reload_requests(
     const Channel& channel) const {
     std::vector<std::pair<TraceLap, LapCacheRequest>> requests;
     const Channel drawn = drawn_channel(channel);
-    if (!reference_lap_ && drawn.requires_reference())
+    if (!reference_lap_ && drawn.requires_reference_lap())
         return requests;
     std::optional<LapData> reference;
     if (reference_lap_)

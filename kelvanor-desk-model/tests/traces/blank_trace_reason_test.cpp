@@ -17,7 +17,7 @@ using telemetry::scripting::ScriptArgBinding;
 using telemetry::scripting::ScriptedMathChannel;
 
 // A script reading Delta T through a required input by default, or through an optional one that
-// is bound to it (the script then runs without a reference, reading nil).
+// is bound to it.
 constexpr std::string_view required_delta_source = R"(return { name = "Delta ms", unit = "ms",
   inputs = { { name = "dt", kind = "channel", unit = "s", default = { predefined = "delta_t" } } },
   on_sample = function(state, sample, emit) end })";
@@ -38,8 +38,9 @@ Channel optional_input_bound_to_delta_t() {
 }
 
 // A channel measured against the reference says so while the selection names none, and draws
-// once it does; a channel the reference is only handed to is not held up by its absence. The
-// script is named by its own name ("Delta ms: A reference lap is required").
+// once it does, also a script reading it through an optional input; a script that only names an
+// ordinary channel is not held up. The script is named by its own name ("Delta ms: A reference
+// lap is required").
 TEST(BlankTraceReason, AChannelThatNeedsTheReferenceSaysSoUntilOneIsChosen) {
     const struct {
         const char* name;
@@ -50,7 +51,11 @@ TEST(BlankTraceReason, AChannelThatNeedsTheReferenceSaysSoUntilOneIsChosen) {
         {"smoothed Delta T", MathChannel::smoothed(Channel(ComputedChannel::DeltaT), 0.5), true},
         {"script reading Delta T by default",
          MathChannel::scripted(blank_reason_script(required_delta_source)), true},
-        {"optional input bound to Delta T", optional_input_bound_to_delta_t(), false},
+        {"optional input bound to Delta T", optional_input_bound_to_delta_t(), true},
+        {"script reading speed",
+         MathChannel::scripted(blank_reason_script(R"(return { name = "Speed read", unit = "km/h",
+  on_sample = function(state, sample, emit) local v = sample.predefined.speed end })")),
+         false},
         {"speed", telemetry::scripting::BaseChannel::Speed, false},
     };
     kui::TestApp app;

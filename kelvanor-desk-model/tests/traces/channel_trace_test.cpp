@@ -7,6 +7,7 @@
 
 #include "support/test_app.hpp"
 #include "telemetry-lib/scripting/channels/scripted_math_channel.hpp"
+#include "telemetry-lib/scripting/session/script_meta.hpp"
 #include "traces/trace_environment_fixture.hpp"
 
 namespace kelvanor::desk::traces {
@@ -236,6 +237,42 @@ TEST_F(TraceFixture, ReferenceChannelsWithoutAReferenceLapDrawNothing) {
     EXPECT_EQ(delta.lap_cache(environment.all[0]), nullptr);
 }
 
+telemetry::scripting::ScriptedMathChannel script_of(std::string_view source) {
+    auto meta = telemetry::scripting::parse_script_meta_cached(std::string(source), {});
+    EXPECT_TRUE(meta) << (meta ? "" : meta.error().fmt());
+    return telemetry::scripting::ScriptedMathChannel::from_declaration(**meta, std::string(source),
+                                                                       std::nullopt);
+}
+
+// A script that reads Delta T, even through an input it could do without, has nothing to draw
+// without a reference lap; a script that only names an ordinary channel draws as before.
+TEST_F(TraceFixture, AScriptReadingAReferenceChannelWithoutAReferenceLapDrawsNothing) {
+    using telemetry::scripting::MathChannel;
+    const Channel optional_delta = MathChannel::scripted(
+        script_of(R"(return { name = "Maybe delta", unit = "s",
+  inputs = { { name = "dt", kind = "channel", unit = "s", optional = true } },
+  on_sample = function(state, sample, emit) end })")
+            .with_argument(
+                "dt", telemetry::scripting::ScriptArgBinding{Channel(ComputedChannel::DeltaT)}));
+    const Channel reads_speed = MathChannel::scripted(script_of(R"(return { name = "Speed read",
+  unit = "km/h", on_sample = function(state, sample, emit) local v = sample.predefined.speed end })"));
+
+    ChannelTrace delta = trace_of(optional_delta);
+    EXPECT_EQ(delta.computations_started(), 0u);
+    environment.reference = environment.all[0];
+    delta.resync_selection();
+    app.run_until_parked();
+    EXPECT_NE(delta.lap_cache(environment.all[0]), nullptr);
+    environment.reference.reset();
+    delta.resync_selection();
+    EXPECT_EQ(delta.lap_cache(environment.all[0]), nullptr) << "cleared with the reference";
+
+    ChannelTrace speed = trace_of(reads_speed);
+    EXPECT_EQ(speed.computations_started(), 2u);
+    app.run_until_parked();
+    EXPECT_NE(speed.lap_cache(environment.all[0]), nullptr);
+}
+
 TEST_F(TraceFixture, ALapWhoseChannelGivesNothingIsNotComputedAgainOnEveryRefresh) {
     ChannelTrace missing = trace_of(telemetry::ChannelName("Nowhere", "No Such Channel"));
     app.run_until_parked();
@@ -443,6 +480,31 @@ TEST_F(TraceFixture, AtTheCursorStandingInALapItsValueIsTheLapsOwnAtTheCursorsSa
         << "before the lap's first sample";
     environment.cursor.reset();
     EXPECT_EQ(trace.lap_value_at(lap, cursor_x, LapAxis::Distance), drawn_there);
+}
+
+// Time-Gain has a quantity, that of no unit: its laps are shown in the unit of none, whose label
+// is empty, where a lap that cannot tell the channel's quantity has no unit at all.
+TEST_F(TraceFixture, AChannelOfNoQuantityIsShownInTheUnitOfNone) {
+    environment.reference = environment.all[0];
+    ChannelTrace gain = trace_of(ComputedChannel::TimeGain);
+    EXPECT_EQ(gain.lap_display_unit(environment.all[0]), ConcreteUnit::none());
+    EXPECT_EQ(gain.lap_unit_label(environment.all[0]), "");
+    ChannelTrace missing = trace_of(telemetry::ChannelName("Nowhere", "No Such Channel"));
+    EXPECT_EQ(missing.lap_display_unit(environment.all[0]), std::nullopt);
+    app.run_until_parked();
+}
+
+// A lap's cache version is its result's: loading until the computation delivers, nothing for a
+// lap without a cache.
+TEST_F(TraceFixture, ALapCacheVersionIsLoadingUntilItsResultIsIn) {
+    ChannelTrace trace = trace_of(BaseChannel::Speed);
+    const TraceLap lap = environment.all[0];
+    EXPECT_EQ(trace.lap_cache_version(lap), LapCacheVersion(LapCacheLoading{}));
+    app.run_until_parked();
+    ASSERT_TRUE(trace.lap_cache(lap) && trace.lap_cache(lap)->result);
+    EXPECT_EQ(trace.lap_cache_version(lap), LapCacheVersion(trace.lap_cache(lap)->result->version));
+    EXPECT_EQ(trace.lap_cache_version(environment.all[2]), LapCacheVersion())
+        << "a lap not drawn has no cache";
 }
 
 TEST_F(TraceFixture, ImperialDistanceWithASpeedOverrideShowsFeet) {

@@ -108,13 +108,15 @@ void widen_data_range(axis::ValueRange& range, const traces::LapSeries& series, 
 
 // The unit an axis shows values in: the first that a trace gives for a selected lap, the traces
 // in order and each over the selected laps with the reference lap first. With nothing selected
-// the axis has none, whatever laps an all-laps plot draws.
+// the axis has none, whatever laps an all-laps plot draws. A channel of no quantity (Time-Gain)
+// leaves the unit to the traces after it.
 std::optional<telemetry::ConcreteUnit> axis_display_unit(
     const std::vector<ChannelTrace>& traces, const traces::TraceEnvironment& environment) {
     const std::vector<TraceLap> laps = environment.selected_laps();  // the reference first
     for (const ChannelTrace& trace : traces)
         for (const TraceLap& lap : laps)
-            if (const auto unit = trace.lap_display_unit(lap))
+            if (const auto unit = trace.lap_display_unit(lap);
+                unit && unit->kind() != telemetry::CanonicalUnit::None)
                 return unit;
     return std::nullopt;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <variant>
 
 #include <fmt/format.h>
 
@@ -86,11 +87,12 @@ std::shared_ptr<const std::vector<telemetry::TimedSample>> script_samples(
 }
 
 void remember_version(SeenLapVersions& seen, std::uint64_t change_count,
-                      const std::optional<traces::ChannelCacheVersion>& version) {
+                      const traces::LapCacheVersion& version) {
     constexpr std::size_t kept_versions = 4;
-    if (!version)
+    const auto* computed = std::get_if<traces::ChannelCacheVersion>(&version);
+    if (!computed)
         return;
-    seen.emplace_back(change_count, *version);
+    seen.emplace_back(change_count, *computed);
     if (seen.size() > kept_versions)
         seen.erase(seen.begin());
 }

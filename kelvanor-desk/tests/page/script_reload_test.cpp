@@ -244,11 +244,16 @@ TEST_F(ScriptReloadFixture, WithoutOwnersARequestEndsAtOnce) {
 }
 
 // An edited script reaches the trace with its laps already computed: nothing is left for the
-// trace to compute itself, and only script traces are touched.
+// trace to compute itself, and only script traces are touched. Its drawers hear of the new laps,
+// which replace the old ones in the same trace.
 TEST_F(ScriptReloadFixture, AnEditedScriptIsRecomputedOnTheLaneAndAdoptedWhole) {
     auto plot = owner(5, {Channel(BaseChannel::Speed), MathChannel::scripted(saved)});
     ChannelTrace& scripted = plot->traces[1];
     const std::uint64_t generation = scripted.generation();
+    const std::uint64_t version = scripted.version();
+    const traces::TraceLap first = scripted.drawn_laps().at(0);
+    const traces::LapCacheHandle old_cache = scripted.lap_cache(first);
+    ASSERT_TRUE(old_cache);
     const std::uint64_t speed_generation = plot->traces[0].generation();
     publish_library(edited);
     const std::uint64_t computations = scripted.computations_started();
@@ -262,6 +267,8 @@ TEST_F(ScriptReloadFixture, AnEditedScriptIsRecomputedOnTheLaneAndAdoptedWhole) 
     EXPECT_EQ(plot->traces[0].generation(), speed_generation) << "a recorded channel is left";
     for (const traces::TraceLap& lap : scripted.drawn_laps())
         EXPECT_NE(scripted.lap_series(lap), nullptr);
+    EXPECT_NE(scripted.lap_cache(first), old_cache) << "the new laps replace the old";
+    EXPECT_GT(scripted.version(), version);
     scripted.refresh_series(scripted.drawn_laps(), true);
     EXPECT_EQ(scripted.computations_started(), computations) << "the adopted laps are current";
     EXPECT_EQ(tracker->script_reload_channels_updated.load(), 1u);

@@ -128,6 +128,29 @@ TEST(ScriptedDefinitions, ReferenceNeedFollowsBindingsAndDefaults) {
         "}");
     EXPECT_TRUE(reads_speed.uses_reference());
     EXPECT_FALSE(reads_speed.requires_reference());
+    EXPECT_FALSE(reads_speed.requires_reference_lap());
+}
+
+// A script needs a reference lap through any input bound to a channel measured against it,
+// optional ones too, through a default of such a channel left without a channel binding, or by
+// naming such a channel in its text.
+TEST(ScriptedDefinitions, ReferenceLapNeedCountsOptionalInputsAndTheText) {
+    ScriptedMathChannel base = definition_of(kReferenceInputs);
+    EXPECT_TRUE(base.requires_reference_lap()) << "its default and its text name time_gain";
+    ScriptedMathChannel optional_delta = definition_of(R"luau(
+return { name = "maybe", on_sample = function() end,
+    inputs = { { name = "extra", kind = "channel", optional = true } } }
+)luau");
+    EXPECT_FALSE(optional_delta.requires_reference_lap());
+    optional_delta =
+        optional_delta.with_argument("extra", ScriptArgBinding{Channel(ComputedChannel::DeltaT)});
+    EXPECT_TRUE(optional_delta.requires_reference_lap());
+    EXPECT_TRUE(
+        MathChannel::smoothed(MathChannel::scripted(optional_delta), 0.5).requires_reference_lap())
+        << "a smoothed script answers for the script";
+    EXPECT_TRUE(
+        definition_of("return { name = 'd', on_sample = function(s, x) return x.delta_t end }")
+            .requires_reference_lap());
 }
 
 // When a script's declaration changes, a channel keeps the arguments of the

@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "kelvanor-desk-model/traces/lap_cache.hpp"
@@ -54,6 +55,14 @@ struct LapCacheState {
     kui::Task<void> task;  // dropped with the state, which cancels the computation's hand-over
 };
 using LapCacheHandle = std::shared_ptr<LapCacheState>;
+
+// A lap cache whose computation has delivered nothing yet.
+struct LapCacheLoading {
+    friend bool operator==(LapCacheLoading, LapCacheLoading) = default;
+};
+// What a lap's cache was computed for: its result's version, loading while its computation runs
+// without a result, or nothing (no cache, or a computation that gave no result).
+using LapCacheVersion = std::variant<std::monostate, LapCacheLoading, ChannelCacheVersion>;
 
 // The cells shared with background work.
 struct TraceSharedCells {
@@ -101,11 +110,6 @@ struct TraceSnapshot {
 // Whether a trace's channel can give values in the laps it draws: unavailable without a channel,
 // when every drawn lap has loaded without holding it, or when it needs a track none of them has.
 enum class TraceChannelState : std::uint8_t { available = 0, unavailable = 7 };
-
-// Lap caches computed for a trace away from it, handed over whole: they replace every lap
-// cache the trace held.
-using LoadedLapCaches = std::vector<std::pair<TraceLap, VersionedChannelCache>>;
-using SharedLapCaches = std::shared_ptr<LoadedLapCaches>;
 
 // A trace drawing all laps in a plot draws at most this many besides the selected ones.
 inline constexpr std::size_t plot_extra_lap_limit = 128;
@@ -193,9 +197,10 @@ class ChannelTrace {
     // inputs, so the laps can be computed away from the UI thread.
     std::vector<std::pair<TraceLap, LapCacheRequest>> reload_requests(
         const telemetry::scripting::Channel& channel) const;
-    // Takes `channel` with a new generation and installs the laps computed for it; a lap whose
-    // data or reference moved on since is left out and computed again by the next refresh.
-    // Returns how many laps were installed.
+    // Takes `channel` with a new generation and replaces the laps it held by those computed for
+    // it, raising the data version; the trace keeps its view and look. A lap whose data or
+    // reference moved on since is left out and computed again by the next refresh. Returns how
+    // many laps were installed.
     std::size_t adopt_reloaded_channel(
         telemetry::scripting::Channel channel,
         std::vector<std::pair<TraceLap, VersionedChannelCache>> computed);
@@ -221,7 +226,8 @@ class ChannelTrace {
     std::string display_unit_label() const;
     // The unit one lap's values are shown in: laps of different recordings may hold the channel
     // as different quantities, and each lap's series is converted by its own. None without a
-    // channel, without the lap's data, or where the channel has no quantity in that lap.
+    // channel, without the lap's data, or where the lap cannot tell the channel's quantity; a
+    // channel of no quantity has the unit of none, whose symbol is empty.
     std::optional<ConcreteUnit> lap_display_unit(const TraceLap& lap) const;
     // The text of that unit beside one lap's value (a script's own unit text for a script that
     // declares one); empty where the lap has no display unit.
@@ -267,13 +273,6 @@ class ChannelTrace {
     static std::optional<ChannelTrace> carry_over_trace_for_owner(
         ChannelTrace& old, const PersistedTelemetryPlotChannel& record,
         std::optional<TraceOwnerLink> owner, TraceEnvironment& environment);
-    // The same, with lap caches computed elsewhere for the rebuilt trace: when old held lap
-    // caches, `data` replaces those the carried trace took over and the data version rises once
-    // more (two above old's); when old held none, `data` is dropped and the trace holds none.
-    // Refused, both the link and `data` are dropped.
-    static std::optional<ChannelTrace> carry_over_trace_with_data(
-        ChannelTrace& old, const PersistedTelemetryPlotChannel& record,
-        std::optional<TraceOwnerLink> owner, SharedLapCaches data, TraceEnvironment& environment);
     // A hidden trace that computes `laps` ahead for this one, as this one would compute them
     // (same generation, reference lap, axis and units, sharing its cells), to be handed over by
     // adopt_lap_caches; nothing when this trace is suspended or no longer unchanged since the
@@ -382,7 +381,9 @@ class ChannelTrace {
     }
     // The lap's cache, for the live update of its series.
     LapCacheHandle lap_cache(const TraceLap& lap) const;
+    // The version last requested for the lap, which a running computation may not have yet.
     std::optional<ChannelCacheVersion> cache_version(const TraceLap& lap) const;
+    LapCacheVersion lap_cache_version(const TraceLap& lap) const;
     void record_cache_version(const TraceLap& lap, const ChannelCacheVersion& version);
     std::shared_ptr<TraceSharedCells> shared_cells() const { return shared_; }
     std::optional<telemetry::scripting::Channel> effective_channel() const;
@@ -436,7 +437,6 @@ class ChannelTrace {
                            const telemetry::scripting::Channel& channel,
                            const std::optional<LapData>& reference, UiStepTimer& timer);
     void install_lap_cache(const TraceLap& lap, LapCacheHandle cache);
-    void install_loaded_caches(LoadedLapCaches loaded);
     void set_aside(const TraceLap& lap);
     void restore_set_aside(const TraceLap& lap, const ChannelCacheVersion& version);
 

@@ -63,9 +63,10 @@ std::shared_ptr<const std::vector<telemetry::TimedSample>> script_samples(
 
 // The lap cache versions at the change counts of a lap's series a widget has read, newest last.
 using SeenLapVersions = std::vector<std::pair<std::uint64_t, traces::ChannelCacheVersion>>;
-// Notes the version of the series' change count (a few are kept).
+// Notes the version of the series' change count (a few are kept); a cache without a computed
+// version notes nothing.
 void remember_version(SeenLapVersions& seen, std::uint64_t change_count,
-                      const std::optional<traces::ChannelCacheVersion>& version);
+                      const traces::LapCacheVersion& version);
 // For a growing lap: the statistic samples the trace's series appended since a snapshot whose
 // change count was seen, so that a script aggregate continues from the state it reached there;
 // none when only a new computation leads from that snapshot.

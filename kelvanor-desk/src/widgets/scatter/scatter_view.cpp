@@ -342,9 +342,11 @@ std::optional<telemetry::ConcreteUnit> ScatterView::slot_unit(std::size_t slot) 
     if (!trace || !*trace)
         return std::nullopt;
     // Only the selected laps give the unit, the reference lap first: the background laps of a
-    // scatter of every lap give none, so with nothing selected the axis has no unit.
+    // scatter of every lap give none, so with nothing selected the axis has no unit; nor has it
+    // for a channel of no quantity.
     for (const traces::TraceLap& lap : environment_->selected_laps())
-        if (auto unit = (*trace)->lap_display_unit(lap))
+        if (auto unit = (*trace)->lap_display_unit(lap);
+            unit && unit->kind() != telemetry::CanonicalUnit::None)
             return unit;
     return std::nullopt;
 }

@@ -606,7 +606,7 @@ std::optional<double> StintView::script_lap_value(
             samples.change_count = series->change_count();
             samples.samples = script_samples(*series);
             remember_version(samples.versions, samples.change_count,
-                             trace.cache_version(trace_lap));
+                             trace.lap_cache_version(trace_lap));
         }
         lap_series.samples = samples.samples;
         // A lap still recorded into keeps its script's state, continued with each lap's new

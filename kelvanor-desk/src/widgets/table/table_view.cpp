@@ -479,7 +479,7 @@ AggregateLapSeries TableView::script_series(const traces::TraceLap& lap, std::si
     if (!kept.samples || kept.change_count != series.change_count()) {
         kept.change_count = series.change_count();
         kept.samples = script_samples(series);
-        remember_version(kept.versions, kept.change_count, trace.cache_version(lap));
+        remember_version(kept.versions, kept.change_count, trace.lap_cache_version(lap));
     }
     AggregateLapSeries lap_series{.snapshot = {.storage = reinterpret_cast<std::uintptr_t>(&series),
                                                .version = series.change_count(),

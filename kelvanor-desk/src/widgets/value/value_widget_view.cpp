@@ -436,7 +436,7 @@ ValueWidgetView::ScriptLapValue ValueWidgetView::script_lap_value(const traces::
         if (!samples.samples || samples.change_count != loaded->change_count()) {
             samples.change_count = loaded->change_count();
             samples.samples = script_samples(*loaded);
-            remember_version(samples.versions, samples.change_count, trace.cache_version(lap));
+            remember_version(samples.versions, samples.change_count, trace.lap_cache_version(lap));
         }
         series.samples = samples.samples;
         series.growing = lap.kind == traces::TraceLapKind::Live;

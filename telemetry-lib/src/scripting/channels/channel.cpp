@@ -210,6 +210,15 @@ bool Channel::uses_reference() const {
     return false;
 }
 
+bool Channel::requires_reference_lap() const {
+    const Channel& inner = unsmoothed();
+    if (const auto* c = inner.computed())
+        return needs_reference_lap(*c);
+    if (const auto* m = inner.math())
+        return m->scripted_channel()->requires_reference_lap();
+    return false;
+}
+
 std::string Channel::key_text() const {
     if (const auto* m = mandatory())
         return "Mandatory:" + std::string(scripting::display_name(*m));

@@ -260,6 +260,22 @@ bool ScriptedMathChannel::uses_reference() const {
     return names_predefined();
 }
 
+bool ScriptedMathChannel::requires_reference_lap() const {
+    for (const auto& [input, binding] : *args) {
+        const Channel* bound = binding.channel();
+        if (bound && binds_reference_channel(*bound, &ScriptedMathChannel::requires_reference_lap))
+            return true;
+    }
+    for (const auto& [input, context] : *input_context) {
+        if (!context.default_needs_reference)
+            continue;
+        auto bound = args->find(input);
+        if (bound == args->end() || !bound->second.channel())
+            return true;
+    }
+    return source_mentions_reference_lap();
+}
+
 bool ScriptedMathChannel::names_predefined() const {
     std::call_once(scan_->once, [this] {
         scan_->names = names_predefined_channel(*source);

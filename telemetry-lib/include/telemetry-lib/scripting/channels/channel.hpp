@@ -115,6 +115,9 @@ class Channel {
     const Channel& unsmoothed() const;
     bool requires_reference() const;
     bool uses_reference() const;
+    // Whether the channel has nothing to show without a reference lap: a computed channel
+    // measured against it, or a script that needs one (`ScriptedMathChannel`'s rule).
+    bool requires_reference_lap() const;
 
     // Identifying text: "Mandatory:RPM", "Logger::Oil Temp", "Math:{name}:{key}".
     std::string key_text() const;

@@ -91,6 +91,10 @@ class ScriptedMathChannel {
     std::uint64_t source_hash() const;
     bool requires_reference() const;
     bool uses_reference() const;
+    // Whether the script needs a reference lap: an input, optional or not, bound to a channel
+    // that needs one, an input whose default is such a channel left without a channel binding,
+    // or a source that names such a channel.
+    bool requires_reference_lap() const;
     // Whether the source or, in module-path order, a module names a channel
     // measured against the reference lap as a whole word; computed once and
     // shared by the copies that keep the source and modules.
