@@ -139,7 +139,7 @@ kui::AnyElement render_header_item_button(const HeaderAction& action, std::size_
     auto button = ui::Button("widget-action", static_cast<std::uint64_t>(index))
                       .icon(action.icon)
                       .tooltip(action.label)
-                      .accessible_label(action.label)
+                      .accessible_label(action.plain_label.value_or(action.label))
                       .selected(action.toggled)
                       .variant({design::ButtonKind::transparent_icon, {}})
                       .style(kui::StyleRefinement{}.w_full().h_full());

@@ -57,6 +57,13 @@ struct HeaderPage {
             out.push_back(action.label);
         return out;
     }
+    // The names without key bindings, empty where an item has none.
+    std::vector<std::string> plain_labels(std::size_t i) {
+        std::vector<std::string> out;
+        for (const HeaderAction& action : widget_action_items(row().downgrade(), widget(i), w.app))
+            out.push_back(action.plain_label.value_or(""));
+        return out;
+    }
     void run(std::size_t i, std::string_view label) {
         for (HeaderAction& action : widget_action_items(row().downgrade(), widget(i), w.app))
             if (action.label == label) {
@@ -72,9 +79,11 @@ TEST(WidgetHeaderItems, ExpandLeavesMinimizeAloneAndMinimizeGivesThePageBack) {
     HeaderPage h;
     h.settle();
     EXPECT_EQ(h.labels(0), (std::vector<std::string>{"Expand (F)", "Remove"}));
+    EXPECT_EQ(h.plain_labels(0), (std::vector<std::string>{"Expand", ""}));
     h.run(0, "Expand (F)");
     EXPECT_EQ(h.w.read().selected_item, h.widget(0));
     EXPECT_EQ(h.labels(0), (std::vector<std::string>{"Minimize (Esc)"}));
+    EXPECT_EQ(h.plain_labels(0), (std::vector<std::string>{"Minimize"}));
     EXPECT_EQ(h.labels(1), (std::vector<std::string>{"Expand (F)", "Remove"}))
         << "the other widget of the row";
 
