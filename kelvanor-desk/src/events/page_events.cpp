@@ -8,6 +8,7 @@
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk-model/util/desktop_helpers.hpp"
+#include "kelvanor-desk/bridge/application_bridge.hpp"
 #include "kelvanor-desk/events/detector_run_laps.hpp"
 #include "kelvanor-desk/events/page_events_preparation.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
@@ -99,9 +100,20 @@ bool same_prepared_detectors(const PreparedDetectors& a, const PreparedDetectors
 
 void PageEvents::invalidate_results(kui::Context<PageEvents>& cx) {
     generation += 1;
+    pending = false;
     stamp = cx.app().clock().now();
     release_in_background(std::exchange(prepared, nullptr), cx.app());
     release_in_background(std::exchange(results, std::make_shared<DetectorResults>()), cx.app());
+    cx.notify();
+}
+
+void PageEvents::reset_results(kui::Context<PageEvents>& cx) {
+    generation += 1;
+    pending = true;
+    release_in_background(
+        std::make_tuple(std::exchange(results, std::make_shared<DetectorResults>()),
+                        std::exchange(prepared, nullptr), std::exchange(last_inputs, std::nullopt)),
+        cx.app());
     cx.notify();
 }
 
@@ -192,6 +204,8 @@ void sync_page_event_config(
 
 void start_preparation_if_due(const kui::Entity<PageEvents>& state, kui::App& app) {
     if (!preparation_due(state.read(app), app.clock().now()))
+        return;
+    if (!app.try_global<ApplicationBridge>())
         return;
     run_page_events_preparation(state, app);
 }

@@ -38,6 +38,7 @@ HeaderAction remove_item(const RowHandle& row, kui::EntityId widget) {
 HeaderAction expand_item(const RowHandle& row, const char* label, ShortcutId shortcut,
                          kui::SharedString icon, std::optional<kui::EntityId> target) {
     return {.label = label_with_shortcut(label, shortcut, ShortcutPlatform::other),
+            .plain_label = label,
             .icon = icon,
             .on_click = [row, target](const kui::ClickEvent&, kui::Window& window, kui::App& app) {
                 window.stop_propagation();

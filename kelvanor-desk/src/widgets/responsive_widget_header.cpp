@@ -1,6 +1,7 @@
 #include "kelvanor-desk/widgets/responsive_widget_header.hpp"
 
 #include "kelvanor-desk/components/settings_form/floating_panel.hpp"
+#include "kelvanor-desk/components/widget_header_bar.hpp"
 
 #include <cmath>
 #include <limits>
@@ -138,7 +139,7 @@ kui::AnyElement render_header_item_button(const HeaderAction& action, std::size_
     auto button = ui::Button("widget-action", static_cast<std::uint64_t>(index))
                       .icon(action.icon)
                       .tooltip(action.label)
-                      .accessible_label(action.label)
+                      .accessible_label(action.plain_label.value_or(action.label))
                       .selected(action.toggled)
                       .variant({design::ButtonKind::transparent_icon, {}})
                       .style(kui::StyleRefinement{}.w_full().h_full());
@@ -186,14 +187,11 @@ kui::AnyElement ResponsiveWidgetHeader::render(kui::Window& window, kui::App& ap
     const HeaderWidthClass width =
         header_width_class(state.width, window.rem_size(), actions.size());
 
-    auto row = kui::div();
-    row.id(id).flex().flex_row().items_center().relative_position().min_w(kui::px(0)).w_full();
+    auto row = widget_header_bar();
+    row.id(id).relative_position();
+    // A floating header fills the box its wrapper lays over the content, without padding.
     if (floating)
-        row.h_full();
-    else
-        row.p(geometry("widget_padding"))
-            .h(kui::rems(design::design_geometry("widget_header") +
-                         2 * design::design_geometry("widget_padding")));
+        row.h_full().p(kui::px(0));
     if (active)
         row.bg(design::design_color("selected"))
             .rounded(kui::rems(item_tile_radius_px / design_root_px))

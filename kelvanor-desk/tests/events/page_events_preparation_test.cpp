@@ -65,6 +65,8 @@ struct PreparationRig {
     std::shared_ptr<application::Responsiveness> figures;
 
     PreparationRig() {
+        // The program's bridge, without which the trigger starts no run.
+        app.set_global(ApplicationBridge{});
         start_detector_metadata_service(app);
         auto opened =
             telemetry::open_telemetry_file(std::string(KELVANOR_TESTDATA_DIR) + "/ibt/amg.ibt");
@@ -557,6 +559,47 @@ TEST(PageEventsPreparation, NoDetectorsNeverStart) {
     EXPECT_FALSE(preparation_due(rig.events(), rig.app.clock().now()));
     rig.configure({detector(every_ten_seconds)});
     EXPECT_TRUE(preparation_due(rig.events(), rig.app.clock().now()));
+}
+
+// A reset empties the results and holds the trigger off until the results are asked for again
+// by an invalidation.
+TEST(PageEventsPreparation, AResetHoldsRunsOffUntilTheNextInvalidation) {
+    PreparationRig rig;
+    rig.configure({detector(every_ten_seconds)});
+    rig.prepare();
+    ASSERT_EQ(rig.events().results->size(), 1U);
+    const std::uint64_t generation = rig.events().generation;
+    rig.app.update(rig.state, [](PageEvents& events, kui::Context<PageEvents>& cx) {
+        events.reset_results(cx);
+    });
+    EXPECT_TRUE(rig.events().results->empty());
+    EXPECT_FALSE(rig.events().prepared);
+    EXPECT_FALSE(rig.events().last_inputs);
+    EXPECT_EQ(rig.events().generation, generation + 1);
+    rig.test.advance_clock(std::chrono::seconds(1));
+    EXPECT_FALSE(preparation_due(rig.events(), rig.app.clock().now()));
+    start_preparation_if_due(rig.state, rig.app);
+    EXPECT_FALSE(rig.events().started);
+
+    rig.app.update(rig.state, [](PageEvents& events, kui::Context<PageEvents>& cx) {
+        events.invalidate_results(cx);
+    });
+    rig.prepare();
+    EXPECT_EQ(rig.events().results->size(), 1U) << "prepared again";
+}
+
+// The program always has its bridge; a page drawn without one starts no preparation.
+TEST(PageEventsPreparation, NoRunStartsWithoutTheApplicationBridge) {
+    kui::TestApp test;
+    kui::App& app = test.app();
+    start_detector_metadata_service(app);
+    const kui::Entity<PageEvents> state = create_page_events(app);
+    saved::PageEventConfig config;
+    config.detectors = {detector(every_ten_seconds)};
+    sync_page_event_config(state, config, nullptr, app);
+    ASSERT_TRUE(preparation_due(state.read(app), app.clock().now()));
+    start_preparation_if_due(state, app);
+    EXPECT_FALSE(state.read(app).started);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk-model/state/workspace_document.hpp"
+#include "kelvanor-desk/bridge/application_bridge.hpp"
 #include "kelvanor-desk/events/detector_metadata_service.hpp"
 #include "kelvanor-desk/events/page_events_preparation.hpp"
 #include "laps/circuit_fixture.hpp"
@@ -75,6 +76,8 @@ struct CircuitRig {
     CircuitRig() : state(make_state()) {}
 
     kui::Entity<PageEvents> make_state() {
+        // The program's bridge, without which the trigger starts no run.
+        app.set_global(ApplicationBridge{});
         start_detector_metadata_service(app);
         install_selected_laps(app);
         install_lap_data_updates(app);

@@ -7,6 +7,7 @@
 #include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk-model/state/script_settings_store.hpp"
 #include "kelvanor-desk-model/state/workspace_document.hpp"
+#include "kelvanor-desk/bridge/application_bridge.hpp"
 #include "kelvanor-desk/events/detector_metadata_service.hpp"
 #include "kelvanor-desk/events/events_widget.hpp"
 #include "kelvanor-desk/events/page_events_preparation.hpp"
@@ -165,6 +166,13 @@ struct TickingPage {
         // The widget row draws its views over the app's lap selection and cursor.
         install_selected_laps(app);
         app.set_global(CursorEntity{app.new_entity_with(CursorState{})});
+        // The program's bridge, without which the page's trigger starts no run.
+        app.set_global(ApplicationBridge{.responsiveness = nullptr,
+                                         .publication = nullptr,
+                                         .main_window = window.handle,
+                                         .publications = nullptr,
+                                         .commits = nullptr,
+                                         .host = nullptr});
         start_detector_metadata_service(app);
         install_script_settings(app,
                                 {{"tick_gap", {10, std::nullopt}}, {"wing", {3, std::nullopt}}});

@@ -16,6 +16,7 @@
 #include "orsolt-ui/design/token_sets.hpp"
 #include "orsolt-ui/init.hpp"
 #include "page/page_window.hpp"
+#include "support/screenshot.hpp"
 #include "support/test_app.hpp"
 #include "ui-framework/scene.hpp"
 #include "ui-framework/subscription.hpp"
@@ -56,6 +57,13 @@ struct HeaderPage {
             out.push_back(action.label);
         return out;
     }
+    // The names without key bindings, empty where an item has none.
+    std::vector<std::string> plain_labels(std::size_t i) {
+        std::vector<std::string> out;
+        for (const HeaderAction& action : widget_action_items(row().downgrade(), widget(i), w.app))
+            out.push_back(action.plain_label.value_or(""));
+        return out;
+    }
     void run(std::size_t i, std::string_view label) {
         for (HeaderAction& action : widget_action_items(row().downgrade(), widget(i), w.app))
             if (action.label == label) {
@@ -71,9 +79,11 @@ TEST(WidgetHeaderItems, ExpandLeavesMinimizeAloneAndMinimizeGivesThePageBack) {
     HeaderPage h;
     h.settle();
     EXPECT_EQ(h.labels(0), (std::vector<std::string>{"Expand (F)", "Remove"}));
+    EXPECT_EQ(h.plain_labels(0), (std::vector<std::string>{"Expand", ""}));
     h.run(0, "Expand (F)");
     EXPECT_EQ(h.w.read().selected_item, h.widget(0));
     EXPECT_EQ(h.labels(0), (std::vector<std::string>{"Minimize (Esc)"}));
+    EXPECT_EQ(h.plain_labels(0), (std::vector<std::string>{"Minimize"}));
     EXPECT_EQ(h.labels(1), (std::vector<std::string>{"Expand (F)", "Remove"}))
         << "the other widget of the row";
 
@@ -169,6 +179,53 @@ TEST(WidgetHeaderItems, ADraggedWidgetsCardReadsItsHeadersTitle) {
                 shown.emplace_back(run->line.text());
         EXPECT_EQ(shown, texts) << TelemetryWidget{widget}.display_name();
     }
+}
+
+// A widget's header is the widget header bar: 48 px high with 8 px padding on every side, its
+// 32 px action tiles centred in it, and the actions' gap between a long title, cut short, and
+// the first action. The title is made of narrow letters so that a cut lands within the gap.
+TEST(WidgetHeaderItems, AWidgetsHeaderIsTheWidgetHeaderBar) {
+    PersistedTelemetryPage record = testing::page_record(1, 1);
+    auto& row = std::get<saved::PersistedTelemetryWidgetRow>(record.rows.back().value);
+    auto& value =
+        std::get<application::records::widgets::PersistedValueWidget>(row.widgets.front().value);
+    value.name = "Value " + std::string(400, 'i');
+    testing::PageWindow w{record};
+    const auto settle = [&] {
+        for (int i = 0; i < 3; ++i) {
+            w.test_app.run_until_parked();
+            w.draw();
+        }
+    };
+    settle();
+    const auto node = [&](std::string_view label) -> std::optional<kui::Bounds> {
+        for (const auto& n : w.window.access_nodes())
+            if (n.info.label.view() == label)
+                return n.bounds;
+        return std::nullopt;
+    };
+    const auto card = node(value.name);
+    ASSERT_TRUE(card);
+    // The actions show while the pointer is over the widget.
+    w.test_app.simulate_mouse_move(w.handle, card->center());
+    settle();
+    const auto settings = node("Settings");
+    const auto remove = node("Remove");
+    ASSERT_TRUE(settings);
+    ASSERT_TRUE(remove);
+    EXPECT_NEAR(settings->top() - card->top(), 8, 0.5) << "padding above a centred tile";
+    EXPECT_NEAR(settings->size.height, 32, 0.5);
+    EXPECT_NEAR(card->right() - remove->right(), 8, 0.5) << "padding at the right end";
+    const kui::TextPrimitive* title = nullptr;
+    for (const kui::TextPrimitive* line : w.window.scene().all<kui::TextPrimitive>())
+        if (line->line.text().starts_with("Value "))
+            title = line;
+    ASSERT_NE(title, nullptr);
+    EXPECT_TRUE(title->line.text().ends_with("\xE2\x80\xA6")) << "the title is cut short";
+    EXPECT_LE(title->origin.x + title->line.width(), settings->left() - 4 + 0.5)
+        << "the actions' gap after the title";
+    EXPECT_NEAR(title->origin.y + title->line_height / 2 - card->top(), 24, 1) << "centred";
+    EXPECT_TRUE(testing::save_screenshot(w.window, w.app, "widget_header_bar.png"));
 }
 
 TEST(WidgetHeaderItems, AWidgetOutsideAnyRowOffersRemoveAlone) {

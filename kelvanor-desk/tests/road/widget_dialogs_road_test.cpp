@@ -198,12 +198,13 @@ TEST(AWidgetDialogsRoad, EveryKindIsAddedThroughItsDialogAndKeptWithTheWorkspace
                 found = node;
         return found;
     };
-    ASSERT_TRUE(program.click_node(lowest_button("Expand (F)")));
+    // The buttons are named without the key binding their tooltips show.
+    ASSERT_TRUE(program.click_node(lowest_button("Expand")));
     ASSERT_TRUE(program.settle_until([&] {
         return testing::active_page(program)->read(program.app()).selected_item.has_value();
     }));
     program.screenshot("widget_expanded");
-    ASSERT_TRUE(program.click_node(lowest_button("Minimize (Esc)")));
+    ASSERT_TRUE(program.click_node(lowest_button("Minimize")));
     ASSERT_TRUE(program.settle_until(
         [&] { return !testing::active_page(program)->read(program.app()).selected_item; }));
     const std::size_t shown = page_widgets(program).size();

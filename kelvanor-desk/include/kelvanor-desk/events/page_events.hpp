@@ -70,8 +70,12 @@ struct PageEvents {
     std::uint64_t generation = 0;
     std::vector<kui::Subscription> observers{};
 
-    // Generation + 1, stamp now, the prepared detectors dropped and the results replaced.
+    // Generation + 1, stamp now, the prepared detectors dropped and the results replaced. It
+    // asks for the results anew, so it also ends the hold of a reset.
     void invalidate_results(kui::Context<PageEvents>& cx);
+    // Generation + 1, the results emptied and the prepared detectors and last run's inputs
+    // dropped; the state is then pending: no run starts until the results are next invalidated.
+    void reset_results(kui::Context<PageEvents>& cx);
     // Stores new script settings and marks the state changed; the results stay. The next
     // preparation resolves the detectors with them and invalidates only when a detector's
     // resolved script changed (it keeps the settings its inputs declare), so a setting that no
@@ -103,7 +107,8 @@ void sync_page_event_config(
     const application::records::workspace_document::PageEventConfig& configuration,
     const std::shared_ptr<const telemetry::scripting::ScriptSettings>& settings, kui::App& app);
 
-// The trigger, called by the page at each drawing: starts the preparation job when it is due.
+// The trigger, called by the page at each drawing: starts the preparation job when it is due
+// and the application bridge exists.
 void start_preparation_if_due(const kui::Entity<PageEvents>& state, kui::App& app);
 
 }  // namespace kelvanor::desk

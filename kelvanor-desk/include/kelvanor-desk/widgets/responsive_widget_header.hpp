@@ -29,6 +29,9 @@ namespace kelvanor::desk {
 
 struct HeaderAction {
     std::string label;
+    // The command's name without its key binding, for a label that carries one: the button's
+    // accessible name, while its tooltip and menu entry show the binding.
+    std::optional<std::string> plain_label{};
     kui::SharedString icon;
     kui::ClickHandler on_click;
     bool first_group = false;
@@ -37,8 +40,9 @@ struct HeaderAction {
 };
 
 // One item as the header shows it: the kit's icon button "widget-action" at its position among
-// the shown items, its label as tooltip, drawn selected while toggled, filling a 32 px square
-// tile "widget-action-hover" that takes the hover colour under the pointer.
+// the shown items, its label as tooltip and its plain label (else its label) as its name, drawn
+// selected while toggled, filling a 32 px square tile "widget-action-hover" that takes the hover
+// colour under the pointer.
 kui::AnyElement render_header_item_button(const HeaderAction& action, std::size_t index,
                                           kui::Window& window, kui::App& app);
 
