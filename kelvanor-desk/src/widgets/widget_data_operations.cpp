@@ -11,7 +11,7 @@
 #include "kelvanor-application/records/record_declaration.hpp"
 #include "kelvanor-application/records/value_kinds.hpp"
 #include "kelvanor-desk/page/page_gate_marking.hpp"
-#include "kelvanor-desk/page/script_reload/script_reload_step.hpp"
+#include "kelvanor-desk/page/script_reload/script_reloads.hpp"
 #include "kelvanor-desk/page/widget_targets.hpp"
 #include "kelvanor-desk/widgets/histogram/histogram_view.hpp"
 #include "kelvanor-desk/widgets/table/table_data_snapshot.hpp"

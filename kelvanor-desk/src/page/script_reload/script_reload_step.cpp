@@ -479,44 +479,4 @@ void receive_reload_reply(ReloadSlot& slot, ScriptReloadReply reply, kui::App& a
     count_failed_attempt(slot, upgrade && slot.needs_upgrade && !slot.upgrade_done, app);
 }
 
-namespace {
-
-// The scan visits owners in identity order, so it is past every owner before its cursor.
-bool scan_passed(const ScriptReloads& reloads, kui::EntityId owner) {
-    if (!reloads.pending)
-        return true;
-    if (!reloads.cursor.owner)
-        return false;
-    return owner < *reloads.cursor.owner ||
-           (owner == *reloads.cursor.owner && !reloads.cursor.inclusive);
-}
-
-bool draws_a_script(traces::ChannelOwner& owner, kui::App& app) {
-    bool scripted = false;
-    for (std::size_t index = 0; !scripted; ++index)
-        if (!owner.visit_trace(
-                index,
-                [&](ChannelTrace& trace, kui::App&) {
-                    scripted = trace.channel() && runs_a_script(*trace.channel());
-                },
-                app))
-            break;
-    return scripted;
-}
-
-}  // namespace
-
-bool script_reload_pending_for(kui::EntityId owner, kui::App& app) {
-    if (scan_passed(script_reloads(app), owner))
-        return false;
-    const auto* registry = app.try_global<traces::ChannelOwnerRegistry>();
-    if (registry == nullptr)
-        return false;
-    const auto found = registry->owners.find(owner);
-    if (found == registry->owners.end())
-        return false;
-    const traces::ChannelOwnerHandle held = found->second;
-    return draws_a_script(*held, app);
-}
-
 }  // namespace kelvanor::desk

@@ -126,10 +126,4 @@ void drop_later(ReloadSlot slot, kui::App& app);
 // draws and the scan moves on. Unusable results and upgrades are logged and counted as failures.
 void receive_reload_reply(ReloadSlot& slot, ScriptReloadReply reply, kui::App& app);
 
-// Whether the pass under way has yet to finish with the owner: a rescan is pending, its scan has
-// not gone past the owner, and one of the owner's traces draws a script channel. Until then the
-// owner's view may still show what the library's earlier scripts made. A trace cannot be brought
-// up to date on the spot: its rebuild and its laps are computed away from the UI thread.
-bool script_reload_pending_for(kui::EntityId owner, kui::App& app);
-
 }  // namespace kelvanor::desk
