@@ -55,15 +55,27 @@ SharedLapDetailsPreferences lap_details_preferences(const kui::App& app) {
     return defaults;
 }
 
-void replace_lap_details_preferences(kui::App& app, SharedLapDetailsPreferences preferences) {
+std::optional<LapDetailsPreferencesHandle> lap_details_preferences_entity(const kui::App& app) {
     const auto* global = app.try_global<LapDetailsPreferencesEntity>();
-    if (global == nullptr || preferences == nullptr)
+    if (global == nullptr)
+        return std::nullopt;
+    return global->entity;
+}
+
+void replace_lap_details_preferences(kui::App& app, const LapDetailsPreferencesHandle& entity,
+                                     SharedLapDetailsPreferences preferences) {
+    if (preferences == nullptr)
         return;
-    app.update(global->entity, [&](SharedLapDetailsPreferences& held,
-                                   kui::Context<SharedLapDetailsPreferences>& cx) {
+    app.update(entity, [&](SharedLapDetailsPreferences& held,
+                           kui::Context<SharedLapDetailsPreferences>& cx) {
         held = std::move(preferences);
         cx.notify();
     });
+}
+
+void replace_lap_details_preferences(kui::App& app, SharedLapDetailsPreferences preferences) {
+    if (const auto entity = lap_details_preferences_entity(app))
+        replace_lap_details_preferences(app, *entity, std::move(preferences));
 }
 
 void replace_lap_details_preferences(kui::App& app, SavedLapDetailsPreferences preferences) {

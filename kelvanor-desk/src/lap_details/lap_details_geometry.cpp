@@ -154,8 +154,9 @@ kui::Size lap_details_preferred_size(const LapDetailsTable& table, kui::Window& 
     auto panel = table.files_panel.upgrade();
     if (!panel)
         return {};
-    const LapDetailsModel model = build_lap_details_model(
-        app, app.read(*panel), *lap_details_preferences(app), &table.script_values.values());
+    const LapDetailsModel model =
+        build_lap_details_model(app, app.read(*panel), *lap_details_preferences_of(table, app),
+                                &table.script_values.values());
     const std::vector<float> widths = measure_lap_details_columns(model, window, app);
     return lap_details_table_size(model.groups,
                                   window_px(lap_details_frozen_design_px, window) +

@@ -50,20 +50,36 @@ using settings_form::no_coloring_text;
 constexpr float settings_editor_gap_px = 24;
 constexpr float name_input_width_px = 200;
 
-// Runs one edit on the current preferences; every view of them follows.
-void edit_preferences(kui::App& app, const Edit& edit) {
-    if (EditedLapDetails edited = edit(*lap_details_preferences(app))) {
-        replace_lap_details_preferences(app, std::move(*edited));
+using Preferences = LapDetailsPreferencesHandle;
+
+// Runs one edit on the preferences of the settings' table, which carries them on to the
+// files panel's table.
+void edit_preferences(const Preferences& preferences, kui::App& app, const Edit& edit) {
+    if (EditedLapDetails edited = edit(*preferences.read(app))) {
+        replace_lap_details_preferences(
+            app, preferences, std::make_shared<const SavedLapDetailsPreferences>(*edited));
         app.refresh_windows();
     }
+}
+
+// The files panel's table takes the settings' preferences whenever the two differ as saved;
+// the exchange runs this way only.
+void carry_to_files_panel_table(const Preferences& preferences, kui::App& app) {
+    const auto global = lap_details_preferences_entity(app);
+    if (!global || *global == preferences)
+        return;
+    using Saved = application::Record<SavedLapDetailsPreferences>;
+    const SharedLapDetailsPreferences copy = preferences.read(app);
+    if (Saved::write(*copy) != Saved::write(*global->read(app)))
+        replace_lap_details_preferences(app, *global, copy);
 }
 
 std::string metric_prefix(const wr::PersistedLapDetailsMetric& metric) {
     return "lap-details-metric-" + metric.channel.id.to_string();
 }
 
-kui::AnyElement better_select(const wr::PersistedLapDetailsMetric& metric, kui::Window& window,
-                              kui::App& app) {
+kui::AnyElement better_select(const wr::PersistedLapDetailsMetric& metric,
+                              const Preferences& preferences, kui::Window& window, kui::App& app) {
     const kui::SharedString lower(std::string(select_title(wr::PerformanceDirection::lower)));
     const kui::SharedString higher(std::string(select_title(wr::PerformanceDirection::higher)));
     kui::SharedString shown(no_coloring_text);
@@ -75,13 +91,14 @@ kui::AnyElement better_select(const wr::PersistedLapDetailsMetric& metric, kui::
             kui::SharedString("lap-details-better-" + metric.channel.id.to_string())),
         .value = shown,
         .on_change =
-            [id = metric.channel.id, higher, lower](kui::SharedString text, kui::App& a) {
+            [id = metric.channel.id, preferences, higher, lower](kui::SharedString text,
+                                                                 kui::App& a) {
                 std::optional<wr::PerformanceDirection> better;
                 if (text == higher)
                     better = wr::PerformanceDirection::higher;
                 else if (text == lower)
                     better = wr::PerformanceDirection::lower;
-                edit_preferences(a, [&](const auto& saved) {
+                edit_preferences(preferences, a, [&](const auto& saved) {
                     return with_lap_details_metric_better(saved, id, better);
                 });
             },
@@ -92,7 +109,8 @@ kui::AnyElement better_select(const wr::PersistedLapDetailsMetric& metric, kui::
 
 // Every built-in (the current value among them) and the library's aggregation scripts, with the
 // metric's own script at the end when the library no longer has it.
-kui::AnyElement aggregation_select(const wr::PersistedLapDetailsMetric& metric, kui::Window& window,
+kui::AnyElement aggregation_select(const wr::PersistedLapDetailsMetric& metric,
+                                   const Preferences& preferences, kui::Window& window,
                                    kui::App& app) {
     const std::vector<AggregationValue> offered =
         aggregation_choices(true, aggregation_value_of(metric.aggregation), app);
@@ -102,9 +120,9 @@ kui::AnyElement aggregation_select(const wr::PersistedLapDetailsMetric& metric, 
         .id = kui::ElementId(
             kui::SharedString("lap-details-aggregation-" + metric.channel.id.to_string())),
         .on_change =
-            [id = metric.channel.id](const AggregationValue& value, kui::App& a) {
+            [id = metric.channel.id, preferences](const AggregationValue& value, kui::App& a) {
                 const auto chosen = saved_aggregation_of(value);
-                edit_preferences(a, [&](const auto& saved) {
+                edit_preferences(preferences, a, [&](const auto& saved) {
                     return with_lap_details_metric_aggregation(saved, id, chosen);
                 });
             },
@@ -114,61 +132,68 @@ kui::AnyElement aggregation_select(const wr::PersistedLapDetailsMetric& metric, 
 
 // An argument edited in the aggregation's block: the metric's script with that argument changed,
 // as a new choice of the aggregation select would apply it.
-ScriptArgumentChange argument_change(const application::Uuid& id) {
-    return [id](const ScriptArgumentEdit& edit, kui::App& a) {
-        edit_preferences(a, [&](const SavedLapDetailsPreferences& saved) -> EditedLapDetails {
-            const auto index = lap_details_metric_index(saved, id);
-            if (!index)
-                return std::nullopt;
-            const auto* script = std::get_if<telemetry::scripting::SharedScriptedAggregation>(
-                &saved.metrics[*index].aggregation.value);
-            if (script == nullptr)
-                return std::nullopt;  // a built-in takes no arguments
-            const auto edited =
-                std::make_shared<const telemetry::scripting::ScriptedAggregation>(edit(**script));
-            return with_lap_details_metric_aggregation(
-                saved, id, saved_aggregation_of(AggregationValue{edited}));
-        });
+ScriptArgumentChange argument_change(const application::Uuid& id, const Preferences& preferences) {
+    return [id, preferences](const ScriptArgumentEdit& edit, kui::App& a) {
+        edit_preferences(
+            preferences, a, [&](const SavedLapDetailsPreferences& saved) -> EditedLapDetails {
+                const auto index = lap_details_metric_index(saved, id);
+                if (!index)
+                    return std::nullopt;
+                const auto* script = std::get_if<telemetry::scripting::SharedScriptedAggregation>(
+                    &saved.metrics[*index].aggregation.value);
+                if (script == nullptr)
+                    return std::nullopt;  // a built-in takes no arguments
+                const auto edited =
+                    std::make_shared<const telemetry::scripting::ScriptedAggregation>(
+                        edit(**script));
+                return with_lap_details_metric_aggregation(
+                    saved, id, saved_aggregation_of(AggregationValue{edited}));
+            });
     };
 }
 
 // The select, then the arguments of a library script that declares some.
-kui::AnyElement aggregation_field(const wr::PersistedLapDetailsMetric& metric, kui::Window& window,
+kui::AnyElement aggregation_field(const wr::PersistedLapDetailsMetric& metric,
+                                  const Preferences& preferences, kui::Window& window,
                                   kui::App& app) {
     auto field = kui::div();
-    field.flex().flex_col().gap(kui::px(4)).child(aggregation_select(metric, window, app));
+    field.flex()
+        .flex_col()
+        .gap(kui::px(4))
+        .child(aggregation_select(metric, preferences, window, app));
     if (auto arguments = aggregation_argument_block(
             metric.aggregation, metric.channel.channel,
             "lap-details-aggregation-args-" + metric.channel.id.to_string(),
-            argument_change(metric.channel.id), window, app))
+            argument_change(metric.channel.id, preferences), window, app))
         field.child(std::move(*arguments));
     return kui::into_any(std::move(field));
 }
 
 // An edit of the metric's channel record (its channel, unit, smoothing, arguments); a metric
 // that has gone changes nothing.
-ChannelRecordEditor channel_edit(const application::Uuid& id) {
-    return [id](const ChannelRecordEdit& change, kui::App& a) {
-        edit_preferences(a, [&](const SavedLapDetailsPreferences& saved) {
+ChannelRecordEditor channel_edit(const application::Uuid& id, const Preferences& preferences) {
+    return [id, preferences](const ChannelRecordEdit& change, kui::App& a) {
+        edit_preferences(preferences, a, [&](const SavedLapDetailsPreferences& saved) {
             return with_lap_details_metric_trace(saved, id, change);
         });
     };
 }
 
 kui::AnyElement metric_form(const wr::PersistedLapDetailsMetric& metric,
+                            const Preferences& preferences,
                             std::optional<telemetry::CanonicalUnit> quantity,
                             const kui::Entity<kit::InputState>& name, kui::Window& window,
                             kui::App& app) {
     settings_form::MetricColumnFields fields{
-        .channel =
-            channel_settings_row(metric_prefix(metric), metric.channel, quantity,
-                                 record_setters(channel_edit(metric.channel.id)), window, app),
+        .channel = channel_settings_row(
+            metric_prefix(metric), metric.channel, quantity,
+            record_setters(channel_edit(metric.channel.id, preferences)), window, app),
         .extra_rows = {},
         .column_name =
             kui::into_any(kit::Input(name).min_w(kui::px(name_input_width_px)).render(window, app)),
         .aggregation_label = "Aggregation",
-        .aggregation = aggregation_field(metric, window, app),
-        .better = better_select(metric, window, app),
+        .aggregation = aggregation_field(metric, preferences, window, app),
+        .better = better_select(metric, preferences, window, app),
     };
     return settings_form::metric_column_fields(settings_form::Section(), std::move(fields))
         .render();
@@ -203,22 +228,23 @@ TabList metric_tabs(const std::vector<wr::PersistedLapDetailsMetric>& metrics,
 }  // namespace
 
 kui::Entity<View> View::create(kui::WeakEntity<FilesPanel> files_panel,
-                               kui::WeakEntity<LapDetailsTable> table, kui::App& app) {
+                               const kui::Entity<LapDetailsTable>& table, kui::App& app) {
+    const Preferences preferences = *table.read(app).preferences;
     auto view = app.new_entity_with(View{});
     app.update(view, [&](View& v, kui::Context<View>&) {
         v.files_panel_ = std::move(files_panel);
-        v.table_ = std::move(table);
+        v.table_ = table.downgrade();
+        v.preferences_ = preferences;
     });
-    // A change made elsewhere (a sort, a restored workspace) redraws the settings too.
-    if (const auto* global = app.try_global<LapDetailsPreferencesEntity>()) {
-        auto changes =
-            app.observe(global->entity, [weak = view.downgrade()](const auto&, kui::App& a) {
-                (void)a.update(weak, [](View&, kui::Context<View>& cx) { cx.notify(); });
-            });
-        app.update(view, [&](View& v, kui::Context<View>&) {
-            v.preferences_changes_ = std::move(changes);
+    // Every change of the table's preferences (an edit here, a sort in the table) redraws the
+    // settings and reaches the files panel's table.
+    auto changes =
+        app.observe(preferences, [weak = view.downgrade()](const auto& changed, kui::App& a) {
+            (void)a.update(weak, [](View&, kui::Context<View>& cx) { cx.notify(); });
+            carry_to_files_panel_table(changed, a);
         });
-    }
+    app.update(view,
+               [&](View& v, kui::Context<View>&) { v.preferences_changes_ = std::move(changes); });
     return view;
 }
 
@@ -228,8 +254,8 @@ const View::NameInput* View::name_input(const application::Uuid& metric) const {
 }
 
 void View::sync_name_inputs(kui::Window& window, kui::App& app) {
-    const SharedLapDetailsPreferences preferences = lap_details_preferences(app);
-    const auto& metrics = preferences->metrics;
+    const SharedLapDetailsPreferences held = preferences_->read(app);
+    const auto& metrics = held->metrics;
     std::erase_if(name_inputs_, [&](const NameInput& held) {
         return std::ranges::none_of(
             metrics, [&](const auto& metric) { return metric.channel.id == held.metric; });
@@ -241,12 +267,13 @@ void View::sync_name_inputs(kui::Window& window, kui::App& app) {
             return kit::InputState::make(window, cx).default_value(metric.name.value_or(""));
         });
         auto changes = app.subscribe<kit::InputEvent>(
-            input, [id = metric.channel.id](const kui::Entity<kit::InputState>& from,
-                                            const kit::InputEvent& event, kui::App& a) {
+            input, [id = metric.channel.id, preferences = *preferences_](
+                       const kui::Entity<kit::InputState>& from, const kit::InputEvent& event,
+                       kui::App& a) {
                 if (event.kind != kit::InputEvent::Kind::change)
                     return;
                 const std::string text = from.read(a).text();
-                edit_preferences(a, [&](const auto& saved) {
+                edit_preferences(preferences, a, [&](const auto& saved) {
                     return with_lap_details_metric_name(saved, id, text);
                 });
             });
@@ -270,16 +297,16 @@ void View::report_selected_metric(std::size_t selection,
 }
 
 void View::add_metric(kui::Context<View>& cx) {
-    const SavedLapDetailsPreferences edited =
-        with_lap_details_metric_added(*lap_details_preferences(cx.app()));
-    selected_ = edited.metrics.size() - 1;
-    replace_lap_details_preferences(cx.app(), edited);
+    auto edited = std::make_shared<const SavedLapDetailsPreferences>(
+        with_lap_details_metric_added(*preferences_->read(cx.app())));
+    selected_ = edited->metrics.size() - 1;
+    replace_lap_details_preferences(cx.app(), *preferences_, std::move(edited));
     cx.notify();
     cx.app().refresh_windows();
 }
 
 void View::remove_metric(std::size_t index, kui::Context<View>& cx) {
-    edit_preferences(cx.app(), [&](const SavedLapDetailsPreferences& saved) {
+    edit_preferences(*preferences_, cx.app(), [&](const SavedLapDetailsPreferences& saved) {
         return with_lap_details_metric_removed(saved, index);
     });
     if (selected_ >= index && selected_ > 0)
@@ -295,7 +322,7 @@ void View::select_metric(std::size_t index, kui::Context<View>& cx) {
 kui::AnyElement View::render(kui::Window& window, kui::Context<View>& cx) {
     kui::App& app = cx.app();
     sync_name_inputs(window, app);
-    const SharedLapDetailsPreferences held = lap_details_preferences(app);
+    const SharedLapDetailsPreferences held = preferences_->read(app);
     const SavedLapDetailsPreferences& saved = *held;
     std::optional<std::size_t> selection;
     if (!saved.metrics.empty())
@@ -314,7 +341,7 @@ kui::AnyElement View::render(kui::Window& window, kui::Context<View>& cx) {
         std::optional<telemetry::CanonicalUnit> quantity;
         if (auto panel = files_panel_.upgrade(); panel && metric.channel.channel)
             quantity = lap_details_channel_quantity(app, app.read(*panel), *metric.channel.channel);
-        auto form = metric_form(metric, quantity, name->input, window, app);
+        auto form = metric_form(metric, *preferences_, quantity, name->input, window, app);
         if (i == selection)
             detail.push_back(settings_form::Section().child(std::move(form)));
     }
@@ -400,13 +427,15 @@ std::optional<kui::WindowHandle> open_lap_details_window(kui::WeakEntity<FilesPa
         kit::Theme::global(app).font_size, primary ? std::optional(primary->bounds) : std::nullopt);
     std::optional<kui::Entity<LapDetailsTable>> table;
     auto opened = app.open_window(options, [&](kui::Window& window, kui::App& a) {
-        table = make_lap_details_table(files_panel, true, scroll_x_px, a);
+        // The copy starts from the files panel's preferences and has its own from then on.
+        table =
+            make_lap_details_table(files_panel, true, scroll_x_px, a, lap_details_preferences(a));
         // The copy opens scrolled as the table it was opened from, not at the metric the
         // settings show first.
         a.update(*table, [](LapDetailsTable& t, kui::Context<LapDetailsTable>&) {
             t.skip_next_metric_request = true;
         });
-        auto settings = View::create(files_panel, table->downgrade(), a);
+        auto settings = View::create(files_panel, *table, a);
         auto content = a.new_entity_with(
             LapDetailsWindowContent{.table = *table, .settings = std::move(settings)});
         return kui::to_any_view(kit::Root::make(kui::to_any_view(content), window, a));

@@ -550,11 +550,22 @@ void LapDetailsTable::toggle_group(std::uint64_t outing) {
         it->second = !it->second;
 }
 
-void toggle_lap_details_sort(kui::App& app, SortColumn column) {
-    SavedLapDetailsPreferences preferences = *lap_details_preferences(app);
+SharedLapDetailsPreferences lap_details_preferences_of(const LapDetailsTable& table,
+                                                       const kui::App& app) {
+    return table.preferences ? table.preferences->read(app) : lap_details_preferences(app);
+}
+
+void toggle_lap_details_sort(kui::App& app, const kui::WeakEntity<LapDetailsTable>& table,
+                             SortColumn column) {
+    const auto held = table.upgrade();
+    if (!held || !held->read(app).preferences)
+        return;
+    const LapDetailsPreferencesHandle entity = *held->read(app).preferences;
+    SavedLapDetailsPreferences preferences = *entity.read(app);
     preferences.sort =
         toggle_sort(sanitize_sort(preferences.sort, preferences.metrics.size()), column);
-    replace_lap_details_preferences(app, std::move(preferences));
+    replace_lap_details_preferences(
+        app, entity, std::make_shared<const SavedLapDetailsPreferences>(std::move(preferences)));
 }
 
 }  // namespace kelvanor::desk

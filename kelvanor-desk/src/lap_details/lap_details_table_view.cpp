@@ -102,7 +102,7 @@ kui::Div number_text(const std::string& text, kui::Hsla color, int weight = 400)
 // A header cell: its label and, on the sorted column only, the arrow of the sort's direction.
 // Every header ends in the divider of the column under it; the fixed columns' are padded less.
 kui::Div sort_header(std::string id, std::string label, float width_px, SortColumn column,
-                     const std::optional<SavedDetailSort>& sort, kui::App& app) {
+                     const std::optional<SavedDetailSort>& sort, const Weak& table, kui::App& app) {
     const bool scrolling =
         column.kind == SortColumnKind::sector || column.kind == SortColumnKind::metric;
     auto text = kui::div();
@@ -139,8 +139,8 @@ kui::Div sort_header(std::string id, std::string label, float width_px, SortColu
     cell = kit::hover_bg_color(std::move(cell), theme_color(app, kit::theme_entry::hover));
     cell.role(kui::AccessRole::button)
         .aria_label(kui::SharedString(id))
-        .on_click([column](const kui::ClickEvent&, kui::Window&, kui::App& a) {
-            toggle_lap_details_sort(a, column);
+        .on_click([column, table](const kui::ClickEvent&, kui::Window&, kui::App& a) {
+            toggle_lap_details_sort(a, table, column);
             a.refresh_windows();
         })
         .child(std::move(content))
@@ -211,12 +211,12 @@ kui::Div header_row(const Frame& f) {
     auto frozen = frozen_part(window_px(frozen_px, f.window));
     frozen.child(kui::div().w(dp(colour_column_px)).flex_none())
         .child(sort_header("lap-details-sort-lap", "Lap", window_px(lap_column_px, f.window),
-                           {.kind = SortColumnKind::lap}, f.sort, f.app))
+                           {.kind = SortColumnKind::lap}, f.sort, f.weak, f.app))
         .child(sort_header("lap-details-sort-reference", "Ref",
                            window_px(reference_column_px, f.window),
-                           {.kind = SortColumnKind::reference}, f.sort, f.app))
+                           {.kind = SortColumnKind::reference}, f.sort, f.weak, f.app))
         .child(sort_header("lap-details-sort-time", "Time", window_px(time_column_px, f.window),
-                           {.kind = SortColumnKind::time}, f.sort, f.app));
+                           {.kind = SortColumnKind::time}, f.sort, f.weak, f.app));
     row.child(std::move(frozen));
     auto strip = kui::div();
     strip.id("lap-details-scrolling-header");
@@ -229,7 +229,7 @@ kui::Div header_row(const Frame& f) {
                 std::to_string(index),
             sector ? f.model.sectors[i].label : f.model.metric_labels[index], f.widths[i],
             {.kind = sector ? SortColumnKind::sector : SortColumnKind::metric, .index = index},
-            f.sort, f.app));
+            f.sort, f.weak, f.app));
     }
     row.child(scrolling_part(std::move(strip), f.table.scroll_x_px));
     return row;
@@ -611,7 +611,7 @@ kui::AnyElement LapDetailsTable::render(kui::Window& window, kui::Context<LapDet
     if (!panel)
         return kui::into_any(kui::div());
     kui::App& app = cx.app();
-    SavedLapDetailsPreferences preferences = *lap_details_preferences(app);
+    SavedLapDetailsPreferences preferences = *lap_details_preferences_of(*this, app);
     preferences.metrics = lap_details_metrics_in_force(std::move(preferences.metrics), app);
     refresh_script_values(app.read(*panel), preferences, cx);
     if (auto key = model_key_of(*this, app.read(*panel), window, app); !model || key != model_key) {
@@ -705,46 +705,63 @@ void LapDetailsTable::refresh_script_values(const FilesPanel& panel,
         ++script_values_version;
 }
 
+namespace {
+
+// An edited library script reaches the metrics that use it; a saved Current metric opens as
+// Max. The app-wide preferences are brought up to date first, the history with them, so that a
+// copy following the same scripts then equals them and carries nothing back.
+void refresh_metric_scripts(const LapDetailsPreferencesHandle& preferences, kui::App& app) {
+    if (auto edited = with_metric_aggregations_restored(*lap_details_preferences(app), app)) {
+        restore_metric_aggregations_in_history(app);
+        replace_lap_details_preferences(app, std::move(*edited));
+    }
+    if (preferences == lap_details_preferences_entity(app))
+        return;
+    if (auto edited = with_metric_aggregations_restored(*preferences.read(app), app))
+        replace_lap_details_preferences(
+            app, preferences, std::make_shared<const SavedLapDetailsPreferences>(*edited));
+}
+
+}  // namespace
+
 kui::Entity<LapDetailsTable> make_lap_details_table(kui::WeakEntity<FilesPanel> panel,
                                                     bool headerless, float scroll_x_px,
-                                                    kui::App& app) {
+                                                    kui::App& app,
+                                                    SharedLapDetailsPreferences own_copy) {
+    auto global = lap_details_preferences_entity(app);
+    const LapDetailsPreferencesHandle preferences =
+        own_copy || !global
+            ? app.new_entity_with(own_copy ? std::move(own_copy) : lap_details_preferences(app))
+            : *global;
     auto table = app.new_entity_with(LapDetailsTable{.files_panel = std::move(panel),
                                                      .open = true,
                                                      .headerless = headerless,
-                                                     .scroll_x_px = scroll_x_px});
-    // A change of the preferences from any view redraws this one.
-    if (const auto* global = app.try_global<LapDetailsPreferencesEntity>()) {
-        auto changes =
-            app.observe(global->entity, [weak = table.downgrade()](const auto&, kui::App& a) {
-                (void)a.update(weak, [](LapDetailsTable& t, kui::Context<LapDetailsTable>& cx) {
-                    ++t.preferences_version;
-                    cx.notify();
-                });
+                                                     .scroll_x_px = scroll_x_px,
+                                                     .preferences = preferences});
+    // A change of its preferences, from this view or another, redraws this one.
+    auto preference_changes =
+        app.observe(preferences, [weak = table.downgrade()](const auto&, kui::App& a) {
+            (void)a.update(weak, [](LapDetailsTable& t, kui::Context<LapDetailsTable>& cx) {
+                ++t.preferences_version;
+                cx.notify();
             });
-        app.update(table, [&](LapDetailsTable& t, kui::Context<LapDetailsTable>&) {
-            t.preferences_changes = std::move(changes);
         });
-    }
-    // An edited library script reaches the metrics that use it, now and while the table lives;
-    // a saved Current metric opens as Max.
-    const auto refresh_scripts = [](kui::App& a) {
-        if (auto edited = with_metric_aggregations_restored(*lap_details_preferences(a), a)) {
-            restore_metric_aggregations_in_history(a);
-            replace_lap_details_preferences(a, std::move(*edited));
-        }
-    };
-    refresh_scripts(app);
+    app.update(table, [&](LapDetailsTable& t, kui::Context<LapDetailsTable>&) {
+        t.preferences_changes = std::move(preference_changes);
+    });
+    // An edited library script reaches the metrics that use it, now and while the table lives.
+    refresh_metric_scripts(preferences, app);
     if (const auto* registry = app.try_global<MathChannelRegistryEntity>()) {
-        auto changes = app.observe(registry->entity, [refresh_scripts, weak = table.downgrade()](
-                                                         const auto&, kui::App& a) {
-            refresh_scripts(a);
-            // A script channel's values are computed again from the library's present script.
-            if (std::ranges::any_of(lap_details_preferences(a)->metrics, metric_runs_a_script))
-                (void)a.update(weak, [](LapDetailsTable& t, kui::Context<LapDetailsTable>& cx) {
-                    ++t.script_values_version;
-                    cx.notify();
-                });
-        });
+        auto changes = app.observe(
+            registry->entity, [preferences, weak = table.downgrade()](const auto&, kui::App& a) {
+                refresh_metric_scripts(preferences, a);
+                // A script channel's values are computed again from the library's present script.
+                if (std::ranges::any_of(preferences.read(a)->metrics, metric_runs_a_script))
+                    (void)a.update(weak, [](LapDetailsTable& t, kui::Context<LapDetailsTable>& cx) {
+                        ++t.script_values_version;
+                        cx.notify();
+                    });
+            });
         app.update(table, [&](LapDetailsTable& t, kui::Context<LapDetailsTable>&) {
             t.library_changes = std::move(changes);
         });
@@ -752,24 +769,24 @@ kui::Entity<LapDetailsTable> make_lap_details_table(kui::WeakEntity<FilesPanel> 
     if (const auto* store = app.try_global<ScriptSettingsEntity>()) {
         // The lap details belong to no page: a change of one page's overrides, which notifies
         // the store too, leaves the global values they read as they were.
-        auto changes = app.observe(
-            store->entity, [weak = table.downgrade(), seen = script_settings_snapshot(app)](
-                               const auto&, kui::App& a) mutable {
-                auto global = script_settings_snapshot(a);
-                if (global == seen)
-                    return;
-                seen = std::move(global);
-                const SharedLapDetailsPreferences preferences = lap_details_preferences(a);
-                const auto& metrics = preferences->metrics;
-                if (!LapDetailsScriptValues::has_script_metric(metrics) &&
-                    std::ranges::none_of(metrics, metric_runs_a_script))
-                    return;
-                // The values of script channels are computed again with the new settings.
-                (void)a.update(weak, [](LapDetailsTable& t, kui::Context<LapDetailsTable>& cx) {
-                    ++t.script_values_version;
-                    cx.notify();
-                });
+        auto changes = app.observe(store->entity, [preferences, weak = table.downgrade(),
+                                                   seen = script_settings_snapshot(app)](
+                                                      const auto&, kui::App& a) mutable {
+            auto global = script_settings_snapshot(a);
+            if (global == seen)
+                return;
+            seen = std::move(global);
+            const SharedLapDetailsPreferences held = preferences.read(a);
+            const auto& metrics = held->metrics;
+            if (!LapDetailsScriptValues::has_script_metric(metrics) &&
+                std::ranges::none_of(metrics, metric_runs_a_script))
+                return;
+            // The values of script channels are computed again with the new settings.
+            (void)a.update(weak, [](LapDetailsTable& t, kui::Context<LapDetailsTable>& cx) {
+                ++t.script_values_version;
+                cx.notify();
             });
+        });
         app.update(table, [&](LapDetailsTable& t, kui::Context<LapDetailsTable>&) {
             t.script_settings_changes = std::move(changes);
         });

@@ -11,6 +11,7 @@
 #include "kelvanor-application/records/record_declaration.hpp"
 #include "kelvanor-application/records/value_kinds.hpp"
 #include "kelvanor-desk/page/page_gate_marking.hpp"
+#include "kelvanor-desk/page/script_reload/script_reloads.hpp"
 #include "kelvanor-desk/page/widget_targets.hpp"
 #include "kelvanor-desk/widgets/histogram/histogram_view.hpp"
 #include "kelvanor-desk/widgets/table/table_data_snapshot.hpp"
@@ -260,6 +261,14 @@ kui::Entity<View> view_of(const kui::Entity<TelemetryWidget>& widget, kui::App& 
     return view;
 }
 
+// A view the script reload lane has yet to pass may still show what the library's earlier
+// scripts made, so its data reads as pending until the lane is past it.
+WidgetDataSnapshot pending_until_reloaded(WidgetDataSnapshot snapshot, kui::EntityId view,
+                                          kui::App& app) {
+    snapshot.pending = snapshot.pending || script_reload_pending_for(view, app);
+    return snapshot;
+}
+
 }  // namespace
 
 application::SchemaType widget_read_arguments_schema() {
@@ -314,7 +323,7 @@ std::expected<WidgetDataSnapshot, ApplicationError> read_open_widget(
             snapshot =
                 table_data_snapshot(live, window, app, request.max_rows, request.include_sectors);
         });
-        return snapshot;
+        return pending_until_reloaded(std::move(snapshot), view.id(), app);
     }
     if (auto value = resolve_widget_target(WidgetKind::Value, request.widget, app)) {
         auto view = view_of<widgets::ValueWidgetView, saved::PersistedValueWidget>(*value, app);
@@ -323,7 +332,7 @@ std::expected<WidgetDataSnapshot, ApplicationError> read_open_widget(
             live.refresh_script_values(app);
             snapshot = live.data_snapshot(app);
         });
-        return snapshot;
+        return pending_until_reloaded(std::move(snapshot), view.id(), app);
     }
     if (auto histogram = resolve_widget_target(WidgetKind::Histogram, request.widget, app)) {
         auto view =
@@ -331,7 +340,7 @@ std::expected<WidgetDataSnapshot, ApplicationError> read_open_widget(
         WidgetDataSnapshot snapshot;
         app.update(
             view, [&](widgets::HistogramView& live, auto&) { snapshot = live.data_snapshot(app); });
-        return snapshot;
+        return pending_until_reloaded(std::move(snapshot), view.id(), app);
     }
     constexpr std::array<std::pair<WidgetKind, std::string_view>, 4> others = {
         {{WidgetKind::Scatter, "scatter"},

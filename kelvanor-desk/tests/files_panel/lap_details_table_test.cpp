@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <functional>
 
 #include "files_panel/panel_fixture.hpp"
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
@@ -578,9 +579,15 @@ TEST(LapDetailsTable, ASectorCellSelectsItsLapZoomsToTheSectorAndClosesTheTable)
 }
 
 // The settings opened from the table's title bar, in a window of their own.
+using PreferencesChange = std::function<SavedLapDetailsPreferences(SavedLapDetailsPreferences)>;
+
 struct SettingsFixture : DetailsFixture {
     kui::WindowHandle settings_window{};
-    SettingsFixture() {
+    SettingsFixture() : SettingsFixture(nullptr) {}
+    // The settings open from the table's preferences as `before` changed them.
+    explicit SettingsFixture(const PreferencesChange& before) {
+        if (before)
+            replace_lap_details_preferences(w.app, before(*lap_details_preferences(w.app)));
         const auto* settings = w.node(kui::AccessRole::button, lap_details_settings_tooltip);
         EXPECT_NE(settings, nullptr);
         if (settings != nullptr)
@@ -681,7 +688,53 @@ struct SettingsFixture : DetailsFixture {
             return node.info.role == role && node.info.label.view() == label;
         });
     }
+    // The sort arrows of the table above the settings.
+    std::vector<std::string> sort_arrows() {
+        w.test_app.draw(settings_window);
+        std::vector<std::string> arrows;
+        for (const kui::SvgPrimitive* icon : sw().scene().all<kui::SvgPrimitive>())
+            if (icon->path.view() == "icons/arrow-down.svg" ||
+                icon->path.view() == "icons/arrow-up.svg")
+                arrows.emplace_back(icon->path.view());
+        return arrows;
+    }
 };
+
+// The table above the settings has preferences of its own: a sort or a metric changed for the
+// files panel's table does not reach it, while every change made in the settings window carries
+// its whole preferences to the files panel's table when they differ.
+TEST(LapDetailsSettings, OnlyTheSettingsWindowsChangesReachTheOtherTable) {
+    SettingsFixture f;
+    const std::vector<std::string> descending{"icons/arrow-down.svg"};
+    f.w.click(*f.w.node(kui::AccessRole::button, "lap-details-sort-time"));
+    f.settle();
+    EXPECT_EQ(sort_arrows(f.w), descending);
+    EXPECT_TRUE(f.sort_arrows().empty()) << "the copy keeps its own order";
+    const SharedLapDetailsPreferences sorted = lap_details_preferences(f.w.app);
+    f.click_button("lap-details-sort-time");
+    EXPECT_EQ(f.sort_arrows(), descending);
+    EXPECT_EQ(lap_details_preferences(f.w.app), sorted) << "equal as saved: nothing is carried";
+
+    SavedLapDetailsPreferences wider = *sorted;
+    wider.metrics.push_back(wider.metrics.front());
+    wider.metrics.back().channel.id = application::Uuid::random_v4();
+    replace_lap_details_preferences(f.w.app, wider);
+    f.settle();
+    EXPECT_EQ(f.metric_tabs().size(), 1u) << "nor its metrics";
+    EXPECT_NE(f.w.node(kui::AccessRole::button, "lap-details-sort-metric-1"), nullptr);
+
+    // A sort clicked in the copy brings the copy's sort and metrics to the files panel's table.
+    f.click_button("lap-details-sort-lap");
+    const SharedLapDetailsPreferences carried = lap_details_preferences(f.w.app);
+    ASSERT_TRUE(carried->sort);
+    EXPECT_TRUE(sort_column_of(*carried->sort) == SortColumn{.kind = SortColumnKind::lap});
+    EXPECT_EQ(carried->metrics.size(), 1u);
+    EXPECT_EQ(sort_arrows(f.w), descending);
+    EXPECT_EQ(f.w.node(kui::AccessRole::button, "lap-details-sort-metric-1"), nullptr);
+
+    f.click_button("Add metric");
+    EXPECT_EQ(lap_details_preferences(f.w.app)->metrics.size(), 2u);
+}
 
 TEST(LapDetailsSettings, TheTitleBarsButtonsOpenTheSettingsAndCloseTheTable) {
     SettingsFixture f;
@@ -1018,18 +1071,17 @@ TEST(LapDetailsSettings, AMathChannelShowsArgumentFieldsOnlyWhenItsScriptDeclare
         bool shown;
     };
     for (const Case& c : {Case{"", false}, Case{"{ name = 'gain', kind = 'number' }", true}}) {
-        SettingsFixture f;
         const std::string source = std::string("return { name = 'scaled', inputs = {") + c.inputs +
                                    "}, on_sample = function(s, sample, emit) "
                                    "emit({ timestamp = sample.time, value = 1 }) end }";
         const auto meta = telemetry::scripting::parse_script_meta_cached(source, {});
         ASSERT_TRUE(meta) << meta.error().fmt();
-        SavedLapDetailsPreferences saved = *lap_details_preferences(f.w.app);
-        saved.metrics.at(0).channel.channel = telemetry::scripting::MathChannel::scripted(
-            telemetry::scripting::ScriptedMathChannel::from_declaration(**meta, source,
-                                                                        std::nullopt));
-        replace_lap_details_preferences(f.w.app, saved);
-        f.settle();
+        SettingsFixture f([&](SavedLapDetailsPreferences saved) {
+            saved.metrics.at(0).channel.channel = telemetry::scripting::MathChannel::scripted(
+                telemetry::scripting::ScriptedMathChannel::from_declaration(**meta, source,
+                                                                            std::nullopt));
+            return saved;
+        });
         EXPECT_EQ(f.shows("Channel arguments"), c.shown) << c.inputs;
     }
 }
@@ -1037,15 +1089,15 @@ TEST(LapDetailsSettings, AMathChannelShowsArgumentFieldsOnlyWhenItsScriptDeclare
 // A form grown by a math channel's argument fields scrolls below the copy of the table: the
 // copy keeps its height, so its rows stay whole above the metric tabs.
 TEST(LapDetailsSettings, ArgumentFieldsLeaveTheTableAboveTheSettingsItsHeight) {
-    SettingsFixture f;
-    const std::string lap_row =
-        "lap details " + std::to_string(f.w.app.read(f.outing).laps[1].id());
-    const auto row_bottom = [&] {
+    const auto row_bottom = [](SettingsFixture& f) {
+        const std::string lap_row =
+            "lap details " + std::to_string(f.w.app.read(f.outing).laps[1].id());
         const auto* row = f.node(kui::AccessRole::list_item, lap_row);
         EXPECT_NE(row, nullptr);
         return row ? row->bounds.bottom() : 0.0F;
     };
-    const float before = row_bottom();
+    SettingsFixture plain;
+    const float before = row_bottom(plain);
     std::string inputs;
     for (const char* name : {"a", "b", "c", "d", "e", "f"})
         inputs += fmt::format(
@@ -1057,16 +1109,17 @@ TEST(LapDetailsSettings, ArgumentFieldsLeaveTheTableAboveTheSettingsItsHeight) {
                                "emit({ timestamp = sample.time, value = 1 }) end }";
     const auto meta = telemetry::scripting::parse_script_meta_cached(source, {});
     ASSERT_TRUE(meta) << meta.error().fmt();
-    SavedLapDetailsPreferences saved = *lap_details_preferences(f.w.app);
-    saved.metrics.at(0).channel.channel = telemetry::scripting::MathChannel::scripted(
-        telemetry::scripting::ScriptedMathChannel::from_declaration(**meta, source, std::nullopt));
-    replace_lap_details_preferences(f.w.app, saved);
-    f.settle();
+    SettingsFixture f([&](SavedLapDetailsPreferences saved) {
+        saved.metrics.at(0).channel.channel = telemetry::scripting::MathChannel::scripted(
+            telemetry::scripting::ScriptedMathChannel::from_declaration(**meta, source,
+                                                                        std::nullopt));
+        return saved;
+    });
     ASSERT_TRUE(f.shows("Channel arguments"));
-    EXPECT_FLOAT_EQ(row_bottom(), before);
+    EXPECT_FLOAT_EQ(row_bottom(f), before);
     const auto tabs = f.metric_tabs();
     ASSERT_FALSE(tabs.empty());
-    EXPECT_LT(row_bottom(), tabs.front().bounds.top()) << "the row lies whole above the tabs";
+    EXPECT_LT(row_bottom(f), tabs.front().bounds.top()) << "the row lies whole above the tabs";
 }
 
 // The first metric aggregated by a library script whose number argument `factor` is 7.
@@ -1086,11 +1139,7 @@ SavedLapDetailsPreferences with_scaled_aggregation(const SavedLapDetailsPreferen
 }
 
 TEST(LapDetailsSettings, AScriptArgumentTypedInTheAggregationsBlockChangesTheMetric) {
-    SettingsFixture f;
-    // Changed from outside while the settings are open: they follow.
-    replace_lap_details_preferences(f.w.app,
-                                    with_scaled_aggregation(*lap_details_preferences(f.w.app)));
-    f.settle();
+    SettingsFixture f(with_scaled_aggregation);
     EXPECT_TRUE(f.shows("Aggregation arguments"));
     f.click_text("7");
     for (const char* key : {"end", "backspace", "5"})
@@ -1104,10 +1153,7 @@ TEST(LapDetailsSettings, AScriptArgumentTypedInTheAggregationsBlockChangesTheMet
 
 // Text of an argument field that is not a number yet stays while another metric is shown.
 TEST(LapDetailsSettings, AnArgumentBeingTypedOutlastsAVisitToAnotherMetric) {
-    SettingsFixture f;
-    replace_lap_details_preferences(f.w.app,
-                                    with_scaled_aggregation(*lap_details_preferences(f.w.app)));
-    f.settle();
+    SettingsFixture f(with_scaled_aggregation);
     f.click_button("Add metric");
     f.choose(0);
     f.click_text("7");

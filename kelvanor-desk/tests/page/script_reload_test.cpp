@@ -286,6 +286,35 @@ TEST_F(ScriptReloadFixture, AnEditedScriptIsRecomputedOnTheLaneAndAdoptedWhole) 
     EXPECT_EQ(tracker->script_reload_channels_updated.load(), 1u);
 }
 
+// A view waits for the pass while the scan has yet to finish with its owner; an owner that
+// draws no script channel, or one the scan is past, never waits.
+TEST_F(ScriptReloadFixture, AnOwnerIsPendingUntilTheScanHasPassedIt) {
+    auto first = owner(4, {MathChannel::scripted(saved)});
+    auto recorded = owner(6, {Channel(BaseChannel::Speed)});
+    auto last = owner(8, {Channel(BaseChannel::Speed), MathChannel::scripted(saved)});
+    app.run_until_parked();
+    EXPECT_FALSE(script_reload_pending_for(4, app)) << "no pass asked for";
+    publish_library(edited);
+    request_script_reload(app);
+    EXPECT_TRUE(script_reload_pending_for(4, app));
+    EXPECT_FALSE(script_reload_pending_for(6, app)) << "no script to reload";
+    EXPECT_TRUE(script_reload_pending_for(8, app));
+    EXPECT_FALSE(script_reload_pending_for(7, app)) << "no such owner";
+
+    ReloadSlot slot;
+    for (int k = 0; k < 500 && script_reload_pending_for(4, app); ++k) {
+        ReloadStep step = script_reload_step(slot, app);
+        if (step.job)
+            receive_reload_reply(slot, answer(std::move(*step.job)), app);
+    }
+    EXPECT_EQ(source_of(first->traces[0]), *edited.source) << "passed once up to date";
+    EXPECT_TRUE(script_reload_pending_for(8, app));
+    EXPECT_LT(drive(slot), 500);
+    EXPECT_FALSE(script_reload_pending_for(8, app));
+    EXPECT_EQ(source_of(last->traces[1]), *edited.source);
+    (void)recorded;
+}
+
 // A finished slot waits while the trace that took its result still computes laps of its own;
 // it is let go, and the scan goes on, once they are in.
 TEST_F(ScriptReloadFixture, AFinishedSlotWaitsForItsTracesOwnComputations) {

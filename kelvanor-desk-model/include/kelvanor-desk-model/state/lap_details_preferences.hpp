@@ -9,6 +9,7 @@
 
 #include <expected>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,8 +24,12 @@ using SharedLapDetailsPreferences = std::shared_ptr<const SavedLapDetailsPrefere
 
 inline constexpr std::string_view lap_details_settings_key = "lap-details-settings";
 
+// One lap details view's preferences: the app-wide entity for the files panel's view, an entity
+// of its own for the copy in the settings window.
+using LapDetailsPreferencesHandle = kui::Entity<SharedLapDetailsPreferences>;
+
 struct LapDetailsPreferencesEntity {
-    kui::Entity<SharedLapDetailsPreferences> entity;
+    LapDetailsPreferencesHandle entity;
 };
 
 // With the preferences of the current workspace; none gives the defaults.
@@ -32,6 +37,11 @@ void install_lap_details_preferences(kui::App& app, SharedLapDetailsPreferences 
 
 // The current preferences; the defaults without the global.
 SharedLapDetailsPreferences lap_details_preferences(const kui::App& app);
+// The app-wide entity; none without the global.
+std::optional<LapDetailsPreferencesHandle> lap_details_preferences_entity(const kui::App& app);
+// Replaces what one view's entity holds and notifies its observers.
+void replace_lap_details_preferences(kui::App& app, const LapDetailsPreferencesHandle& entity,
+                                     SharedLapDetailsPreferences preferences);
 // Replaces the preferences and notifies their observers; without the global they are dropped.
 void replace_lap_details_preferences(kui::App& app, SharedLapDetailsPreferences preferences);
 // The same with an edited record, which is wrapped once here.

@@ -1,10 +1,11 @@
 #pragma once
 // The settings of the lap details table, opened from its settings button: one tab per metric
 // column, with "Add metric" and a "Remove metric" tile on the tabs, and under them the form of the
-// selected metric (channel, column name, aggregation, better, display unit, smoothness). Every edit
-// replaces the app-wide lap details preferences, which the open table follows at once, and a change
-// made elsewhere (a sort clicked in the table, a workspace restored) shows here on the next frame,
-// since both read the one saved value.
+// selected metric (channel, column name, aggregation, better, display unit, smoothness). The
+// settings edit the preferences of the table copy above them, and every change of those (a sort
+// clicked in the copy too) is carried on to the files panel's table when the two differ. The
+// exchange runs one way: a change made in the files panel's table, or a restored workspace, does
+// not reach the window, whose next change carries its whole preferences back.
 
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "kelvanor-application/records/widgets/lap_details_preference_records.hpp"
 #include "kelvanor-application/uuid.hpp"
+#include "kelvanor-desk-model/state/lap_details_preferences.hpp"
 #include "orsolt-ui/input/input_state.hpp"
 #include "ui-framework/context.hpp"
 #include "ui-framework/element.hpp"
@@ -32,9 +34,10 @@ struct LapDetailsTable;
 class LapDetailsSettingsWindow {
   public:
     // The files panel's outings tell which units a metric's channel can be shown in; the
-    // table above the settings brings the selected metric's column into view.
+    // table above the settings brings the selected metric's column into view, and its
+    // preferences are the ones the settings edit.
     static kui::Entity<LapDetailsSettingsWindow> create(kui::WeakEntity<FilesPanel> files_panel,
-                                                        kui::WeakEntity<LapDetailsTable> table,
+                                                        const kui::Entity<LapDetailsTable>& table,
                                                         kui::App& app);
 
     // "Add metric": the new metric becomes the selection.
@@ -63,6 +66,8 @@ class LapDetailsSettingsWindow {
 
     kui::WeakEntity<FilesPanel> files_panel_;
     kui::WeakEntity<LapDetailsTable> table_;
+    // The table's preferences; set on creation.
+    std::optional<LapDetailsPreferencesHandle> preferences_;
     // The selection and the selected metric's saved text last told to the table.
     std::optional<std::pair<std::size_t, std::string>> reported_metric_;
     // Clamped to the list when read; only the three actions above change it.

@@ -5,9 +5,10 @@
 // preferences beside them. Best values are marked by the lap table's tones: the best of the
 // outing ("file best") and the best of everything loaded ("global best").
 //
-// The sort is part of the saved preferences, so a click on a header changes it for every view
-// that shows them and the workspace keeps it. Groups fold away with a click on their row; a
-// missing entry in `expanded_groups` means expanded.
+// The sort is part of the view's preferences, so a click on a header changes it there: the
+// files panel's table sorts the app-wide preferences, which the workspace keeps; the settings
+// window's copy sorts its own, which reach the app-wide ones from there. Groups fold away with a
+// click on their row; a missing entry in `expanded_groups` means expanded.
 
 #include <compare>
 #include <cstdint>
@@ -175,7 +176,10 @@ struct LapDetailsTable {
     bool skip_next_metric_request = false;
     // The size last reported to the table's host, window pixels.
     std::optional<kui::Size> preferred_size{};
-    // Grows with every change of the saved preferences.
+    // The preferences the table shows and its headers sort: the app-wide ones for the files
+    // panel's table, a copy of its own for the settings window's.
+    std::optional<LapDetailsPreferencesHandle> preferences{};
+    // Grows with every change of those preferences.
     std::uint64_t preferences_version = 0;
     // The values of script metrics, asked for on every frame while the table is open; the
     // version grows whenever what they show changes.
@@ -188,7 +192,7 @@ struct LapDetailsTable {
     std::vector<std::uint64_t> model_key{};
     std::shared_ptr<const LapDetailsModel> model{};
     std::vector<float> column_widths{};
-    // Follows the saved preferences while the table lives.
+    // Follows its preferences while the table lives.
     kui::Subscription preferences_changes{};
     // Brings the metrics' library scripts up to date when the library changes.
     kui::Subscription library_changes{};
@@ -221,14 +225,21 @@ struct LapDetailsTable {
 kui::Size lap_details_preferred_size(const LapDetailsTable& table, kui::Window& window,
                                      kui::App& app);
 
-// Changes the sort of the saved preferences, which every lap details view follows.
-void toggle_lap_details_sort(kui::App& app, SortColumn column);
+// The preferences the table shows; the app-wide ones before it has its own.
+SharedLapDetailsPreferences lap_details_preferences_of(const LapDetailsTable& table,
+                                                       const kui::App& app);
 
-// A table shown at once, following the saved preferences; a headerless one has no title bar and
-// its sector cells do not jump.
+// Changes the sort of the table's preferences.
+void toggle_lap_details_sort(kui::App& app, const kui::WeakEntity<LapDetailsTable>& table,
+                             SortColumn column);
+
+// A table shown at once; a headerless one has no title bar and its sector cells do not jump.
+// Without `own_copy` it shows and edits the app-wide preferences; with it, an entity of its own
+// that starts from that copy and that no change of the app-wide ones reaches.
 kui::Entity<LapDetailsTable> make_lap_details_table(kui::WeakEntity<FilesPanel> panel,
                                                     bool headerless, float scroll_x_px,
-                                                    kui::App& app);
+                                                    kui::App& app,
+                                                    SharedLapDetailsPreferences own_copy = nullptr);
 
 // Opens the panel's table over the window (in its root's dialogs) and returns its entity: the
 // same one every time, scrolled to its start only on the first opening.

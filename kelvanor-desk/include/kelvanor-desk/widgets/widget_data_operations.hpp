@@ -70,7 +70,8 @@ dispatch_widget_data_operation(std::string operation, application::Json argument
                                WidgetDataReader reader);
 
 // The read of the live widget with this id: its snapshot, the unsupported-kind refusal for a
-// widget of another kind, or not_found when no widget with the id is open.
+// widget of another kind, or not_found when no widget with the id is open. A widget whose script
+// channels the script reload lane has yet to bring up to date reads as pending.
 std::expected<WidgetDataSnapshot, application::ApplicationError> read_open_widget(
     const WidgetReadRequest& request, kui::Window& window, kui::App& app);
 

@@ -83,4 +83,49 @@ std::optional<kui::EntityId> reload_owner_page(kui::EntityId owner, kui::App& ap
     return reloads.find_page ? reloads.find_page(owner, app) : owner_page(owner, app);
 }
 
+namespace {
+
+// The scan visits owners in identity order, so it is past every owner before its cursor.
+bool scan_passed(const ScriptReloads& reloads, kui::EntityId owner) {
+    if (!reloads.pending)
+        return true;
+    if (!reloads.cursor.owner)
+        return false;
+    return owner < *reloads.cursor.owner ||
+           (owner == *reloads.cursor.owner && !reloads.cursor.inclusive);
+}
+
+bool draws_a_script_channel(const traces::ChannelTrace& trace) {
+    const auto* math = trace.channel() ? trace.channel()->unsmoothed().math() : nullptr;
+    return math && math->scripted_channel() != nullptr;
+}
+
+bool draws_a_script(traces::ChannelOwner& owner, kui::App& app) {
+    bool scripted = false;
+    for (std::size_t index = 0; !scripted; ++index)
+        if (!owner.visit_trace(
+                index,
+                [&](traces::ChannelTrace& trace, kui::App&) {
+                    scripted = draws_a_script_channel(trace);
+                },
+                app))
+            break;
+    return scripted;
+}
+
+}  // namespace
+
+bool script_reload_pending_for(kui::EntityId owner, kui::App& app) {
+    if (scan_passed(script_reloads(app), owner))
+        return false;
+    const auto* registry = app.try_global<traces::ChannelOwnerRegistry>();
+    if (registry == nullptr)
+        return false;
+    const auto found = registry->owners.find(owner);
+    if (found == registry->owners.end())
+        return false;
+    const traces::ChannelOwnerHandle held = found->second;
+    return draws_a_script(*held, app);
+}
+
 }  // namespace kelvanor::desk

@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <map>
 
+#include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk-model/state/app_settings.hpp"
 #include "kelvanor-desk-model/state/script_settings_store.hpp"
+#include "kelvanor-desk/page/script_reload/script_reload_step.hpp"
 #include "kelvanor-desk/page/view_bounds.hpp"
 #include "kelvanor-desk/page/widget_settings_opening.hpp"
 #include "kelvanor-desk/telemetry/settings_target.hpp"
@@ -652,10 +655,13 @@ namespace {
 // The assistant's widget data reads of the two value widgets, through the live widgets.
 struct WidgetDataReads : ValueWidgetsOnRealLaps {
     int steps = 0;
+    // Run before every read after a call's first one.
+    std::function<void()> between_reads;
     WidgetReadStep step() {
         return [this](WidgetReadRequest request,
                       WidgetReadClock::time_point) -> application::Task<WidgetReadReply> {
-            ++steps;
+            if (++steps > 1 && between_reads)
+                between_reads();
             co_return read_open_widget(request, test_app.window(handle), app);
         };
     }
@@ -837,6 +843,91 @@ TEST_F(WidgetDataReads, AWidgetRemovedFromItsRowIsRefusedAsOnNoPage) {
     EXPECT_EQ(refused.error().message, "Object no longer belongs to a page.");
     const auto kept = call("read", {{"widget", kept_id.to_string()}});
     EXPECT_TRUE(kept.has_value()) << kept.error().message;
+}
+
+}  // namespace
+}  // namespace kelvanor::desk
+
+namespace kelvanor::desk {
+namespace {
+
+// The speed times `factor`, as the library's script "boost.luau" makes it.
+telemetry::scripting::ScriptedMathChannel boosted_speed(const std::string& factor) {
+    const std::string source =
+        "return { name = 'boost', inputs = { { name = 'v', kind = 'channel', default = { "
+        "predefined = 'speed' } } }, on_sample = function(s, sample, emit) if sample.channels.v "
+        "~= nil then emit({ timestamp = sample.time, value = sample.channels.v * " +
+        factor + " }) end end }";
+    auto meta = telemetry::scripting::parse_script_meta_cached(source, {});
+    EXPECT_TRUE(meta) << (meta ? "" : meta.error().fmt());
+    return telemetry::scripting::ScriptedMathChannel::from_declaration(**meta, source,
+                                                                       "boost.luau");
+}
+
+// A value widget of the top of a library script's channel, read while the script reload lane
+// brings it up to date.
+struct ScriptValueReads : WidgetDataReads {
+    kui::Entity<MathChannelRegistry> registry = app.new_entity_with(MathChannelRegistry{});
+
+    PersistedTelemetryPage page_record() override {
+        app.set_global(MathChannelRegistryEntity{.entity = registry});
+        publish(boosted_speed("1"));
+        PersistedTelemetryPage record = basic_telemetry_page_record();
+        saved_docs::PersistedTelemetryWidgetRow row;
+        row.height = 0.2F;
+        auto value = speed_value("Top boost", widget_records::AggregationKind::max);
+        value.channel.channel = telemetry::scripting::MathChannel::scripted(boosted_speed("1"));
+        row.widgets.push_back({value});
+        record.rows.push_back({row});
+        return record;
+    }
+    void publish(const telemetry::scripting::ScriptedMathChannel& channel) {
+        app.update(registry, [&](MathChannelRegistry& held, kui::Context<MathChannelRegistry>&) {
+            held.math_channels = {MathChannelChoice{.label = "boost", .channel = channel}};
+        });
+    }
+    // Every step of the lane's pass, each job run on this thread, as the lane's driver and thread
+    // would run them beside the reads.
+    void run_lane() {
+        ReloadSlot slot;
+        for (int k = 0; k < 500; ++k) {
+            ReloadStep step = script_reload_step(slot, app);
+            if (step.kind == ReloadStepKind::Idle)
+                break;
+            if (!step.job)
+                continue;
+            std::optional<std::any> result = step.job->work();
+            receive_reload_reply(slot,
+                                 {.descriptor = step.job->descriptor,
+                                  .done = result.has_value(),
+                                  .generic = step.job->generic,
+                                  .result = result ? std::move(*result) : std::any()},
+                                 app);
+        }
+        test_app.run_until_parked();
+        test_app.draw(handle);
+    }
+    double top_value(const Json& read) { return read["laps"][0]["value"].get<double>(); }
+};
+
+// Just after a library script changed, the widget still shows the old script's values: the read
+// says so by waiting, and answers once the lane has brought the widget up to date.
+TEST_F(ScriptValueReads, AReadJustAfterALibraryScriptChangeWaitsForTheLane) {
+    const std::string widget = widget_id(0).to_string();
+    const auto before = call("read", {{"widget", widget}});
+    ASSERT_TRUE(before.has_value()) << before.error().message;
+    ASSERT_EQ((*before)["pending"], false);
+    const double old_top = top_value(*before);
+
+    publish(boosted_speed("2"));
+    request_script_reload(app);  // as an applied scan of the library does
+    steps = 0;
+    between_reads = [this] { run_lane(); };
+    const auto after = call("read", {{"widget", widget}});
+    ASSERT_TRUE(after.has_value()) << after.error().message;
+    EXPECT_GT(steps, 1) << "the first read found the widget still to be reloaded";
+    EXPECT_EQ((*after)["pending"], false);
+    EXPECT_NEAR(top_value(*after), 2 * old_top, 1e-6 * old_top);
 }
 
 }  // namespace

@@ -91,6 +91,12 @@ void request_script_reload(kui::App& app);
 // To the next trace of the current owner (done false) or past the current owner (done true).
 void advance_reload_cursor(kui::App& app, bool done);
 
+// Whether the pass under way has yet to finish with the owner: a rescan is pending, its scan has
+// not gone past the owner, and one of the owner's traces draws a script channel. Until then the
+// owner's view may still show what the library's earlier scripts made. A trace cannot be brought
+// up to date on the spot: its rebuild and its laps are computed away from the UI thread.
+bool script_reload_pending_for(kui::EntityId owner, kui::App& app);
+
 // The page whose rows (or side column) hold the owner's view; none for a view on no page.
 std::optional<kui::EntityId> owner_page(kui::EntityId owner, const kui::App& app);
 // The page of an owner as the state finds it.
