@@ -249,18 +249,23 @@ void ExportJob::complete() {
     status = export_saved_status;
 }
 
+std::optional<std::string> outing_display_name(const LoadedOuting& outing) {
+    if (!outing.telemetry)
+        return std::nullopt;
+    auto name = outing.telemetry->display_name();
+    return name && !name->empty() ? name : std::nullopt;
+}
+
 std::optional<std::string> default_export_file_name(const kui::App& app,
                                                     const ExportTarget& target) {
-    if (const auto* outing = std::get_if<kui::Entity<LoadedOuting>>(&target)) {
-        const std::string& name = app.read(*outing).name;
-        return name.empty() ? std::nullopt : std::optional(name);
-    }
+    if (const auto* outing = std::get_if<kui::Entity<LoadedOuting>>(&target))
+        return outing_display_name(app.read(*outing));
     const LapHandle& lap = std::get<LapHandle>(target);
     std::string outing = "Global";
     if (lap.outing) {
         auto strong = lap.outing->upgrade();
-        outing = strong && !app.read(*strong).name.empty() ? app.read(*strong).name
-                                                           : std::string("Unnamed outing");
+        outing = (strong ? outing_display_name(app.read(*strong)) : std::nullopt)
+                     .value_or("Unnamed outing");
     }
     return outing + " - " + lap_label(app, lap);
 }

@@ -70,7 +70,7 @@ kui::Div panel_header(kui::App& app) {
     spacer.flex_grow();
     header.child(std::move(spacer));
     header.child(controls::text_button("load-telemetry-header", files_panel_load_label,
-                                       IconName::path(IconName::figma_plus), dispatch_load, app,
+                                       "icons/plus.svg", dispatch_load, app,
                                        {.keys = load_keys()}));
     header.child(controls::icon_button(
         "collapse-files-panel", IconName::path(IconName::figma_chevron_left),
@@ -83,7 +83,7 @@ kui::Div empty_state(kui::App& app) {
     auto empty = kui::div();
     empty.flex().flex_col().items_center().gap(kui::rems(8.f / 14)).p(kui::rems(16.f / 14));
     empty.child(controls::text_button("load-telemetry-empty-state", files_panel_load_label,
-                                      IconName::path(IconName::figma_plus), dispatch_load, app,
+                                      "icons/plus.svg", dispatch_load, app,
                                       {.keys = load_keys(), .tooltip = files_panel_load_label}));
     auto hint = kui::div();
     design::apply_type_spec(std::move(hint), design::TypeRole::L2);

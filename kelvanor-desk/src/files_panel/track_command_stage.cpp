@@ -133,9 +133,9 @@ StageResult record_recovery(const PreparedTrackCommand& command, const RecoveryI
         after_origin = prepared.track_path
                            ? std::optional(TrackSource{.text = *prepared.track_path, .flag = false})
                            : std::nullopt;
+    // The state a change leaves records no install flag: its redo installs nothing by it.
     auto after = track_recovery_side(installs ? prepared.track.get() : inputs.before_track.get(),
-                                     inputs.after_selection, std::move(after_origin),
-                                     command.track_install_flag);
+                                     inputs.after_selection, std::move(after_origin), 0);
     if (!after)
         return std::unexpected(std::move(after.error()));
     before->source = configured_side(command, prepared, "before");

@@ -53,7 +53,7 @@ std::optional<std::string> upload_export_name(const kui::App& app, const ExportT
     auto outing = lap->outing->upgrade();
     if (!outing)
         return std::nullopt;
-    std::string name = trimmed(app.read(*outing).name);
+    std::string name = trimmed(outing_display_name(app.read(*outing)).value_or(""));
     return name.empty() ? std::nullopt : std::optional(std::move(name));
 }
 

@@ -338,9 +338,7 @@ TEST(ExportJob, TheSaveDialogSuggestsTheSanitizedOutingNameOrNothing) {
     };
     for (const auto& c : cases) {
         ExportRun r;
-        r.w.app.update(r.outing, [&c](LoadedOuting& state, kui::Context<LoadedOuting>&) {
-            state.name = c.outing_name;
-        });
+        r.w.app.read(r.outing).telemetry->set_display_name(c.outing_name);
         std::string suggested = "not asked";
         const auto path = r.folder.path() / "saved.kln";
         answer_save_dialog(r.w.app, suggested, path);
@@ -462,12 +460,24 @@ TEST(ExportJob, ProgressStaysInItsPhaseAndNeverGoesBack) {
     EXPECT_EQ(job.status, "broken");
 }
 
+// The names come from the display name the outing's file carries: a file without one offers
+// no name of its own (not the panel's "No Name"), and its laps are those of an unnamed outing.
 TEST(ExportJob, DefaultFileNamesNameTheOutingAndTheLap) {
     ExportRun r;
-    EXPECT_EQ(default_export_file_name(r.w.app, r.outing), r.w.app.read(r.outing).name);
-    const auto name = default_export_file_name(r.w.app, r.lap(1));
+    const telemetry::FileHandle& file = r.w.app.read(r.outing).telemetry;
+    file->set_display_name("Run 7");
+    EXPECT_EQ(default_export_file_name(r.w.app, r.outing), "Run 7");
+    auto name = default_export_file_name(r.w.app, r.lap(1));
     ASSERT_TRUE(name.has_value());
-    EXPECT_EQ(name->rfind(r.w.app.read(r.outing).name + " - ", 0), 0u);
+    EXPECT_EQ(name->rfind("Run 7 - ", 0), 0u) << *name;
+    for (const std::optional<std::string>& none :
+         {std::optional<std::string>(), std::optional<std::string>("")}) {
+        file->set_display_name(none);
+        EXPECT_EQ(default_export_file_name(r.w.app, r.outing), std::nullopt);
+        name = default_export_file_name(r.w.app, r.lap(1));
+        ASSERT_TRUE(name.has_value());
+        EXPECT_EQ(name->rfind("Unnamed outing - ", 0), 0u) << *name;
+    }
     LapHandle global = LapHandle::of_optimal(r.w.state().global_optimal_lap, std::nullopt);
     EXPECT_EQ(default_export_file_name(r.w.app, global)->rfind("Global - ", 0), 0u);
 }

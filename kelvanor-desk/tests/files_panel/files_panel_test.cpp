@@ -96,8 +96,17 @@ std::vector<std::string> tooltip_texts(PanelWindow& w, const kui::Window::Access
     return after;
 }
 
-// Both "Load Data" buttons show the load command's binding beside their label, and the lap
-// details' tooltip the binding of the expand command, as the user has bound them.
+// The icon drawn inside `button`, or an empty path when there is none.
+std::string icon_within(kui::Window& window, kui::Bounds button) {
+    for (const kui::SvgPrimitive* icon : window.scene().all<kui::SvgPrimitive>())
+        if (button.contains(icon->bounds.center()))
+            return std::string(icon->path.view());
+    return {};
+}
+
+// Both "Load Data" buttons show the program's plus icon and the load command's binding beside
+// their label, and the lap details' tooltip the binding of the expand command, as the user has
+// bound them.
 TEST(FilesPanel, TheLoadButtonsAndTheLapDetailsTooltipShowTheBindingsInForce) {
     struct Case {
         const char* name;
@@ -122,8 +131,10 @@ TEST(FilesPanel, TheLoadButtonsAndTheLapDetailsTooltipShowTheBindingsInForce) {
                 node.info.label.view() == files_panel_load_label)
                 loads.push_back(node.bounds);
         ASSERT_EQ(loads.size(), 2U) << c.name << ": the header's and the empty state's";
-        for (const kui::Bounds& load : loads)
+        for (const kui::Bounds& load : loads) {
             EXPECT_EQ(w.texts_within(load), c.load_texts) << c.name;
+            EXPECT_EQ(icon_within(w.window, load), "icons/plus.svg") << c.name;
+        }
     }
     PanelWindow w;
     EXPECT_EQ(tooltip_texts(w, *w.node(kui::AccessRole::button, "Lap details")),

@@ -171,9 +171,12 @@ TEST(UploadPreparation, AFailedNativeWriteIsLoggedWithItsReasonQuoted) {
 TEST(UploadPreparation, TheClippedLapIsNamedAfterItsOutingOrTheGlobalOptimal) {
     UploadRun r;
     const auto lap = LapHandle::of_lap(r.w.app.read(r.outing).laps.at(1), r.outing);
-    r.w.app.update(r.outing, [](LoadedOuting& o, auto&) { o.name = " \t"; });
+    const telemetry::FileHandle& file = r.w.app.read(r.outing).telemetry;
+    file->set_display_name(std::nullopt);
+    EXPECT_EQ(upload_export_name(r.w.app, lap), std::nullopt) << "a file without a name";
+    file->set_display_name(" \t");
     EXPECT_EQ(upload_export_name(r.w.app, lap), std::nullopt) << "a blank outing name";
-    r.w.app.update(r.outing, [](LoadedOuting& o, auto&) { o.name = "  Run 5 "; });
+    file->set_display_name("  Run 5 ");
     EXPECT_EQ(upload_export_name(r.w.app, lap), "Run 5");
     EXPECT_EQ(upload_export_name(r.w.app, r.outing), std::nullopt);
     LapHandle global = lap;

@@ -55,6 +55,9 @@ struct ExportJob {
     void complete();
 };
 
+// The display name the outing's file carries, or none (the panel's "No Name" is not a name).
+std::optional<std::string> outing_display_name(const LoadedOuting& outing);
+
 // "{outing}" for an outing; "{outing} - {lap}" for a lap ("Unnamed outing" for an outing without
 // a name, "Global" for the global optimal lap); none for an outing without a name.
 std::optional<std::string> default_export_file_name(const kui::App& app,
