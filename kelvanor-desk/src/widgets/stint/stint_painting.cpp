@@ -130,10 +130,10 @@ void stroke_runs(kui::Window& window, const std::vector<kui::Point>& vertices, k
                                              .dash_offset = 0});
 }
 
-// Horizontal grid lines and their values for every axis with a range, at the left edge.
 // The value axes' charts over the plot: every axis with a range, in axis order, taking its grid,
-// step, grid colour, reference lines and value labels from its settings; the first axis's values
-// at the left edge, every further axis's in its own column at the right.
+// step, grid colour, reference lines and value labels from its settings and its unit after its
+// last value; the first axis's values at the left edge, every further axis's in its own column at
+// the right.
 std::vector<axis::AxisChart> value_axis_charts(const StintFrame& frame,
                                                const std::vector<StintAxisScale>& scales) {
     std::vector<axis::AxisChart> charts;
@@ -148,6 +148,8 @@ std::vector<axis::AxisChart> value_axis_charts(const StintFrame& frame,
         chart.reference_lines = settings.reference_lines;
         chart.color = settings.grid_color;
         chart.show_grid = settings.show_grid;
+        if (a < frame.axis_units.size() && !frame.axis_units[a].empty())
+            chart.unit = kui::SharedString(frame.axis_units[a]);
         chart.logarithmic_ticks = scale.logarithmic == 1;
         chart.scale = traces::AxisScale{.domain_start = scale.min,
                                         .domain_end = scale.max,
@@ -430,12 +432,12 @@ axis::AxisChart x_axis_chart(const StintFrame& frame, const XScale& x) {
 }
 
 // Along the track each lap slot is named by the number of a lap in it, or a dash when only
-// unnumbered laps lie there.
+// unnumbered laps lie there. Every lap has its slot (its span's offset), even one without data.
 std::map<std::int64_t, std::string> slot_tick_labels(const StintFrame& frame) {
     std::map<std::int64_t, std::string> labels;
     for (const auto& group : frame.groups)
         for (const StintDrawnLap& lap : group) {
-            if (!lap.span.present || !std::isfinite(lap.span.offset))
+            if (!std::isfinite(lap.span.offset))
                 continue;
             const auto slot = static_cast<std::int64_t>(std::llround(lap.span.offset));
             if (lap.label && *lap.label != stint_dash_label)
@@ -543,7 +545,7 @@ void paint_trace_view(kui::Bounds bounds, kui::Window& window, kui::App& app,
                    .width = plot.size.width};
     const auto scales =
         stint_axis_scales(frame.axes, frame.axis_ranges, plot.top(), plot.size.height);
-    // Bands of the shown laps, then the separators between laps.
+    // Bands of the shown laps, the axes' grids, then the separators between laps over them.
     for (const auto& group : frame.groups) {
         for (const StintDrawnLap& lap : group) {
             if (!lap.shown || !lap.span.present)
@@ -555,12 +557,11 @@ void paint_trace_view(kui::Bounds bounds, kui::Window& window, kui::App& app,
                             lap.shown_colour.opacity(band_alpha));
         }
     }
-    paint_separators(window, frame, x, bounds.top(), plot.bottom(), sizes);
     std::vector<axis::AxisChart> charts = value_axis_charts(frame, scales);
     paint_axis_grids(charts, plot, window);
-    window.push_content_mask(plot);
+    paint_separators(window, frame, x, bounds.top(), plot.bottom(), sizes);
+    // A trace beyond a manual limit runs on into the band of lap labels, up to the graph's edge.
     paint_traces(window, app, frame, x, scales, tokens.trace_width * sizes.r);
-    window.pop_content_mask();
     // Cursor lines of the shown laps.
     for (const auto& group : frame.groups) {
         for (const StintDrawnLap& lap : group) {

@@ -652,8 +652,9 @@ std::shared_ptr<StintFrame> StintView::build_frame(
                                                  std::min<std::size_t>(lap_colors.size(), 9));
     for (const auto& axis : saved_.axes) {
         frame->axes.push_back(axis.axis);
-        frame->axis_charts.push_back(
-            scatter_chart_settings(axis.axis, axis_unit(frame->axes.size() - 1), grid_colors));
+        const auto unit = axis_unit(frame->axes.size() - 1);
+        frame->axis_charts.push_back(scatter_chart_settings(axis.axis, unit, grid_colors));
+        frame->axis_units.emplace_back(unit ? unit->symbol() : std::string_view());
         for (std::size_t c = 0; c < axis.channels.size(); ++c)
             frame->pairs.push_back({frame->axes.size() - 1, c});
     }

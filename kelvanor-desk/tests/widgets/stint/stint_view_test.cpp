@@ -684,7 +684,7 @@ TEST_P(StintOnRealLaps, AlongTimeTheXAxisIsAChartOfSeconds) {
 }
 
 // An axis with the full grid, its values and a reference line draws them in both views: the
-// line's tag and the axis's value labels.
+// line's tag and the axis's value labels, the last of them followed by the axis's unit.
 TEST_P(StintOnRealLaps, TheAxisDrawsItsValuesAndReferenceLines) {
     auto stint = speed_stint(GetParam());
     auto& axis = stint.axes[0].axis;
@@ -700,14 +700,18 @@ TEST_P(StintOnRealLaps, TheAxisDrawsItsValuesAndReferenceLines) {
     test_app.draw(handle);
     bool tag = false;
     int numbers = 0;
+    int with_unit = 0;
     for (const kui::TextPrimitive* text :
          test_app.window(handle).scene().all<kui::TextPrimitive>()) {
         const std::string line(text->line.text());
         tag = tag || line.find("Vmax") != std::string::npos;
-        numbers += !line.empty() && std::isdigit(static_cast<unsigned char>(line.front())) ? 1 : 0;
+        const bool number = !line.empty() && std::isdigit(static_cast<unsigned char>(line.front()));
+        numbers += number ? 1 : 0;
+        with_unit += number && line.ends_with(" km/h") ? 1 : 0;
     }
     EXPECT_TRUE(tag) << "the reference line's tag";
     EXPECT_GE(numbers, 3) << "the axis's values";
+    EXPECT_EQ(with_unit, 1) << "the axis's last value carries its unit";
     EXPECT_TRUE(testing::save_screenshot(test_app.window(handle), app,
                                          GetParam() == wr::StintShow::trace
                                              ? "stint_reference_line_trace.png"
