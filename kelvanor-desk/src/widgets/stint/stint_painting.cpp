@@ -41,6 +41,8 @@ namespace design = orsolt::ui::design;
 constexpr double span_epsilon = 2.220446049250313e-16;
 constexpr float band_alpha = 0.12F;
 constexpr float partial_alpha = 0.5F;
+// The card the graph fills rounds its lower corners by this much and cuts what lies in them.
+constexpr float card_corner_px = 8.0F;
 
 // Lengths of the design, given at the 14-pixel root.
 struct Sizes {
@@ -591,8 +593,9 @@ void paint_trace_view(kui::Bounds bounds, kui::Window& window, kui::App& app,
 // ---- per-lap chart
 
 // The lap-number labels along the bottom of `area`, each right of its tick (left of it where it
-// would pass the right edge); a label that would crowd one placed before it is left out with its
-// tick. Returns the boxes of the labels drawn.
+// would pass the right edge), raised above the card's rounded corner where it would reach into
+// one; a label that would crowd one placed before it is left out with its tick. Returns the
+// boxes of the labels drawn.
 std::vector<kui::Bounds> paint_lap_axis(const std::vector<StintTick>& ticks, const XScale& x,
                                         kui::Bounds area, kui::Window& window, kui::App& app,
                                         const Sizes& sizes) {
@@ -606,8 +609,10 @@ std::vector<kui::Bounds> paint_lap_axis(const std::vector<StintTick>& ticks, con
         float left = at + sizes.at(3);
         if (left + width > area.right())
             left = at - sizes.at(3) - width;
-        boxes.push_back(
-            {{left, area.bottom() - sizes.at(1) - label.height}, {width, label.height}});
+        float bottom = area.bottom() - sizes.at(1);
+        if (left < area.left() + card_corner_px || left + width > area.right() - card_corner_px)
+            bottom = std::min(bottom, area.bottom() - card_corner_px);
+        boxes.push_back({{left, bottom - label.height}, {width, label.height}});
         labels.push_back(std::move(label));
     }
     const float scale = std::max(window.scale_factor(), 1e-6F);

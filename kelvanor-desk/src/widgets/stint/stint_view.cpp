@@ -41,10 +41,6 @@ namespace wr = application::records::widgets;
 namespace ss = application::records::script_settings;
 namespace design = orsolt::ui::design;
 
-// The room under the chart, as deep as the card's corner radius: the lap numbers painted at the
-// chart's foot sit whole inside the card, above its border.
-constexpr float lap_axis_margin_px = 8.0F;
-
 // The all-lap widget groups: one per enabled outing in panel order, then "Global".
 std::vector<std::vector<desk::LapHandle>> all_lap_groups(const kui::App& app) {
     std::vector<std::vector<desk::LapHandle>> groups;
@@ -778,8 +774,6 @@ kui::AnyElement StintView::render(kui::Window&, kui::Context<StintView>& cx) {
         .w_full()
         .min_h(kui::px(0))
         .overflow_hidden()
-        // The lap numbers along the bottom keep clear of the card's border and rounded corners.
-        .pb(kui::rems(lap_axis_margin_px / design::design_px_per_rem))
         .child(stint_canvas(frame_).size_full());
     if (frame_->message) {
         auto message = kui::div();

@@ -791,6 +791,29 @@ TEST_P(StintOnRealLaps, ThePerLapLabelsSitOnTheirTicksAlongTheBottomEdge) {
     EXPECT_GT(high, low);
 }
 
+// The graph fills the widget's card below its header: the lap bands of the trace view and the
+// lap ticks of the per-lap chart reach down to the card's bottom edge.
+TEST_P(StintOnRealLaps, TheGraphFillsTheWidgetBelowItsHeader) {
+    open(speed_stint(GetParam()));
+    ASSERT_TRUE(ready());
+    test_app.draw(handle);
+    kui::Window& window = test_app.window(handle);
+    std::optional<kui::Bounds> card;
+    for (const auto& node : window.access_nodes())
+        if (node.info.label.view() == "Stint" &&
+            (!card || node.bounds.size.height > card->size.height))
+            card = node.bounds;
+    ASSERT_TRUE(card);
+    float lowest = card->top();
+    for (const kui::QuadPrimitive* quad : window.scene().all<kui::QuadPrimitive>()) {
+        const kui::Bounds& b = quad->bounds;
+        if (b != *card && b.left() >= card->left() && b.right() <= card->right() &&
+            b.top() >= card->top())
+            lowest = std::max(lowest, b.bottom());
+    }
+    EXPECT_NEAR(lowest, card->bottom(), 0.01F);
+}
+
 TEST_P(StintOnRealLaps, AWidgetWithoutAChannelSaysSo) {
     auto stint = speed_stint(GetParam());
     stint.axes[0].channels[0].channel.channel.reset();
