@@ -95,10 +95,10 @@ std::string channel_prefix(kui::EntityId view, std::size_t flat) {
 kui::AnyElement lap_value_select(const wr::PersistedStintChannel& channel, std::size_t a,
                                  std::size_t c, const std::string& prefix, const WeakStint& stint,
                                  kui::Window& window, kui::App& app) {
-    // `current` gives no value per lap. A script the library no longer has stays listed, so the
-    // stored choice shows.
+    // Every built-in is offered; `current` gives no value per lap, so the widget refuses it when
+    // chosen. A script the library no longer has stays listed, so the stored choice shows.
     const std::vector<AggregationValue> offered =
-        aggregation_choices(false, aggregation_value_of(channel.value), app);
+        aggregation_choices(true, aggregation_value_of(channel.value), app);
     const auto shown = offered_value_of(channel.value, offered);
     return AggregationSelect{
         .sections = aggregation_choice_sections(offered),

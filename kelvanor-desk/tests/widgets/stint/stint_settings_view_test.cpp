@@ -348,6 +348,23 @@ TEST(StintSettingsView, TextsThatCannotStandTakeTheDangerBorderAndTheScaleRowsAr
     EXPECT_EQ(marked(), 2U) << "a step that is not positive";
 }
 
+// The per-lap value select offers every built-in aggregation, `current` too; choosing `current`
+// is refused by the widget, whose lap value stays as it was.
+TEST(StintSettingsView, TheLapValueSelectOffersCurrentAndTheWidgetDropsIt) {
+    PanelsWindow w({1});
+    w.edit_widget(0,
+                  [](const StintSaved& s) { return with_stint_show(s, wr::StintShow::per_lap); });
+    const auto shown = w.texts("Mean");
+    ASSERT_EQ(shown.size(), 1U) << "the channel's lap value";
+    w.click(shown[0]);
+    const auto current = w.texts("Current");
+    ASSERT_EQ(current.size(), 1U) << "offered among the built-ins";
+    w.click(current[0]);
+    const auto& value = w.stints[0].read(w.app).saved().axes[0].channels[0].value.value;
+    ASSERT_TRUE(std::holds_alternative<wr::AggregationKind>(value));
+    EXPECT_EQ(std::get<wr::AggregationKind>(value), wr::AggregationKind::mean);
+}
+
 // The widget's observers hear of every edit of the panel, also of one the widget refused.
 TEST(StintSettingsView, AnEditTheWidgetRefusesStillSignalsAChangeOfTheWidget) {
     PanelsWindow w({1});
