@@ -336,11 +336,13 @@ kui::AnyElement render_axis_settings(const AxisEntity& axis,
         .field("Grid", control_slot(grid_control(axis, now, window, app)));
     if (now.show_grid == ShowAxisGrid::ShowGrid) {
         const bool step_valid = parse_grid_step(states->step.read(app).text()).has_value();
+        // A stint's settings name the unit beside the limits only.
+        const auto step_unit = host == AxisEditorHost::stint ? std::nullopt : unit;
         // The step only spaces the grid, so it sits under the grid's own rows.
         std::move(section)
             .field("Grid values", grid_values_control(axis, now, host, window, app))
             .indented_field("Grid step", control_slot(text_control(states->step, step_valid, host,
-                                                                   window, app, unit)));
+                                                                   window, app, step_unit)));
     }
     if (rows.host == AxisEditorHost::plot)
         return with_plot_reference_lines(std::move(section), axis, display_unit, window, app);

@@ -278,6 +278,29 @@ TEST(AxisSettingsSection, AGridStepStartsAsItsHostWritesIt) {
     }
 }
 
+// With the full grid, Grid step carries the axis's unit after it as the limits do, but in a
+// stint's settings, where only the limits name the unit.
+TEST(AxisSettingsSection, TheGridStepNamesTheUnitExceptInAStintsSettings) {
+    const struct {
+        AxisEditorHost host;
+        long units;
+    } cases[] = {
+        {AxisEditorHost::plot, 3}, {AxisEditorHost::widget, 3}, {AxisEditorHost::stint, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.host));
+        TelemetryPlotAxis shown("Speed");
+        AxisSettings settings = shown.settings();
+        settings.show_grid = ShowAxisGrid::ShowGrid;
+        ASSERT_TRUE(shown.apply_settings(settings, false));
+        AxisPanelWindow w(ConcreteUnit(SpeedUnit::KilometersPerHour), std::move(shown),
+                          {.host = c.host});
+        const auto texts = w.window().scene().all<kui::TextPrimitive>();
+        EXPECT_EQ(std::ranges::count_if(
+                      texts, [](const auto* line) { return line->line.text() == "km/h"; }),
+                  c.units);
+    }
+}
+
 std::size_t line_count(AxisPanelWindow& w) {
     return w.settings().reference_lines.size();
 }
