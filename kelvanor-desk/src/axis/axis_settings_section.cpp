@@ -1,5 +1,6 @@
 #include "kelvanor-desk/axis/axis_settings_section.hpp"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -265,6 +266,7 @@ kui::AnyElement with_plot_reference_lines(settings_form::Section section, const 
 settings_form::Section with_widget_reference_lines(settings_form::Section section,
                                                    const AxisEntity& axis,
                                                    std::optional<telemetry::ConcreteUnit> unit,
+                                                   ReferenceLineRemoved removed,
                                                    kui::Window& window, kui::App& app) {
     auto add = render_add_line_button(axis, unit, window, app);
     if (axis.read(app).settings().reference_lines.empty())
@@ -287,7 +289,8 @@ settings_form::Section with_widget_reference_lines(settings_form::Section sectio
         .py(settings_form::design_px(reference_lines_inset_y_px))
         .px(settings_form::design_px(reference_lines_inset_x_px))
         .child(std::move(header))
-        .child(render_reference_line_list(axis, unit, widget_line_value_decimals, window, app));
+        .child(render_reference_line_list(axis, unit, widget_line_value_decimals, window, app,
+                                          std::move(removed)));
     return std::move(section).row(kui::into_any(std::move(entry)));
 }
 
@@ -297,11 +300,16 @@ kui::AnyElement render_axis_settings(const AxisEntity& axis,
                                      std::optional<telemetry::ConcreteUnit> display_unit,
                                      kui::Window& window, kui::App& app, AxisRowChoice rows) {
     // The plot's panel edits a working copy whose axes it rebuilds under their saved identity;
-    // a widget's axis entity is its own.
+    // a widget's axis entity is its own. A widget's fields start again from the stored axis once
+    // one of its reference lines is removed: their key counts the removals.
+    const auto removals = window.element_state<std::shared_ptr<std::uint64_t>>(
+        kui::ElementId("axis-line-removals", axis.id()),
+        [] { return std::make_shared<std::uint64_t>(0); });
     const kui::ElementId key =
         rows.host == AxisEditorHost::plot
             ? kui::ElementId(kui::SharedString("axis-fields-" + axis.read(app).id().to_string()))
-            : kui::ElementId("axis-fields", axis.id());
+            : kui::ElementId(kui::SharedString("axis-fields-" + std::to_string(*removals)),
+                             axis.id());
     const SharedFieldStates states = window.element_state<SharedFieldStates>(
         key, [&] { return make_field_states(axis, rows.host, window, app); });
     *states->target = axis.downgrade();
@@ -346,7 +354,9 @@ kui::AnyElement render_axis_settings(const AxisEntity& axis,
     }
     if (rows.host == AxisEditorHost::plot)
         return with_plot_reference_lines(std::move(section), axis, display_unit, window, app);
-    return with_widget_reference_lines(std::move(section), axis, display_unit, window, app)
+    return with_widget_reference_lines(
+               std::move(section), axis, display_unit, [removals](kui::App&) { ++*removals; },
+               window, app)
         .render();
 }
 

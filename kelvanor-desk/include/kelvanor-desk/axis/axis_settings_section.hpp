@@ -3,7 +3,8 @@
 // Grid and, with the full grid, Grid values and the indented Grid step) as one card of a form
 // section, each change applied to the axis at once through its settings. The text fields keep their
 // state per axis in the window's element states, so typing is never overwritten by the axis; only
-// a plot's logarithmic switch rewrites the Min and Max texts, with the limits it repaired. Text
+// a plot's logarithmic switch rewrites the Min and Max texts, with the limits it repaired, and a
+// widget's fields all start again from the stored axis once a reference line is removed. Text
 // that does not read as the field's value changes nothing and is marked "danger"; a change the
 // axis refuses is dropped. The reference lines follow.
 
