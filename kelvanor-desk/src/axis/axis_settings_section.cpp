@@ -1,5 +1,8 @@
 #include "kelvanor-desk/axis/axis_settings_section.hpp"
 
+#include <fmt/format.h>
+
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,6 +42,22 @@ constexpr float reference_lines_header_gap_px = 16;
 constexpr float plot_sections_gap_px = 24;
 
 enum class TextField { name, min, max, step };
+
+// The name of one of the axis's controls: the panel's when it names them, else `fallback` with
+// the axis entity's id.
+std::string control_name(const AxisRowChoice& rows, const char* field, const char* fallback,
+                         const AxisEntity& axis) {
+    if (!rows.ids)
+        return std::string(fallback) + "-" + std::to_string(axis.id());
+    const AxisControlIds& ids = *rows.ids;
+    return fmt::format("{}-{}-{}-{}-{}", ids.prefix, field, ids.panel, ids.generation,
+                       ids.axis_index);
+}
+
+kui::ElementId control_id(const AxisRowChoice& rows, const char* field, const char* fallback,
+                          const AxisEntity& axis) {
+    return kui::ElementId(kui::SharedString(control_name(rows, field, fallback, axis)));
+}
 
 // The text fields of one axis, made with the axis's values when the section first draws it.
 struct AxisFieldStates {
@@ -150,8 +169,8 @@ void toggle_logarithmic(const kui::WeakEntity<TelemetryPlotAxis>& axis,
 
 // The palette position is the colour index itself; an index past the palette from a saved file
 // outlines no swatch and stays until the user picks one.
-kui::AnyElement color_control(const AxisEntity& axis, const AxisSettings& now, kui::Window& window,
-                              kui::App& app) {
+kui::AnyElement color_control(const AxisEntity& axis, const AxisSettings& now, std::string id,
+                              kui::Window& window, kui::App& app) {
     auto choose = [weak = axis.downgrade()](std::size_t position, kui::Window&, kui::App& a) {
         apply_change(weak, a, [&](AxisSettings settings) {
             settings.color_index = position;
@@ -160,7 +179,7 @@ kui::AnyElement color_control(const AxisEntity& axis, const AxisSettings& now, k
     };
     return color_picker_field(
         axis_color_choices(static_cast<std::size_t>(now.color_index), std::move(choose)),
-        "axis-color-" + std::to_string(axis.id()), true, window, app);
+        std::move(id), true, window, app);
 }
 
 kui::SharedString grid_text(std::optional<ShowAxisGrid> grid) {
@@ -169,8 +188,8 @@ kui::SharedString grid_text(std::optional<ShowAxisGrid> grid) {
     return kui::SharedString(std::string(select_title(*grid)));
 }
 
-kui::AnyElement grid_control(const AxisEntity& axis, const AxisSettings& now, kui::Window& window,
-                             kui::App& app) {
+kui::AnyElement grid_control(const AxisEntity& axis, const AxisSettings& now, kui::ElementId id,
+                             kui::Window& window, kui::App& app) {
     const auto set_grid = [weak = axis.downgrade()](std::optional<ShowAxisGrid> grid, kui::App& a) {
         apply_change(weak, a, [&](AxisSettings settings) {
             settings.show_grid = grid;
@@ -187,7 +206,7 @@ kui::AnyElement grid_control(const AxisEntity& axis, const AxisSettings& now, ku
     auto clear = [set_grid](kui::App& a) { set_grid(std::nullopt, a); };
     return ChoiceField{
         .choices = select_titles(modes),
-        .id = kui::ElementId("axis-grid", axis.id()),
+        .id = std::move(id),
         .value = grid_text(now.show_grid),
         .on_change = std::move(choose),
         .placeholder = kui::SharedString(no_grid_text),
@@ -209,9 +228,10 @@ kui::AnyElement toggle_control(kui::ElementId id, bool on, AxisEditorHost host,
 }
 
 kui::AnyElement grid_values_control(const AxisEntity& axis, const AxisSettings& now,
-                                    AxisEditorHost host, kui::Window& window, kui::App& app) {
+                                    kui::ElementId id, AxisEditorHost host, kui::Window& window,
+                                    kui::App& app) {
     return toggle_control(
-        kui::ElementId("axis-values", axis.id()), now.axis_values, host,
+        std::move(id), now.axis_values, host,
         [weak = axis.downgrade()](bool, kui::Window&, kui::App& a) {
             apply_change(weak, a, [](AxisSettings settings) {
                 settings.axis_values = !settings.axis_values;
@@ -265,6 +285,7 @@ kui::AnyElement with_plot_reference_lines(settings_form::Section section, const 
 settings_form::Section with_widget_reference_lines(settings_form::Section section,
                                                    const AxisEntity& axis,
                                                    std::optional<telemetry::ConcreteUnit> unit,
+                                                   ReferenceLineRemoved removed,
                                                    kui::Window& window, kui::App& app) {
     auto add = render_add_line_button(axis, unit, window, app);
     if (axis.read(app).settings().reference_lines.empty())
@@ -287,8 +308,35 @@ settings_form::Section with_widget_reference_lines(settings_form::Section sectio
         .py(settings_form::design_px(reference_lines_inset_y_px))
         .px(settings_form::design_px(reference_lines_inset_x_px))
         .child(std::move(header))
-        .child(render_reference_line_list(axis, unit, widget_line_value_decimals, window, app));
+        .child(render_reference_line_list(axis, unit, widget_line_value_decimals, window, app,
+                                          std::move(removed)));
     return std::move(section).row(kui::into_any(std::move(entry)));
+}
+
+// Where the text fields keep their states, and what a removed reference line does to them.
+struct FieldKeying {
+    kui::ElementId key;
+    ReferenceLineRemoved removed;
+};
+
+// The plot's panel edits a working copy whose axes it rebuilds under their saved identity; a
+// widget's axis entity is its own. A widget's fields start again from the stored axis once one of
+// its reference lines is removed: the panel that names the controls raises its generation, else
+// the key counts the removals.
+FieldKeying field_keying(const AxisEntity& axis, const AxisRowChoice& rows, kui::Window& window,
+                         const kui::App& app) {
+    if (rows.ids)
+        return {.key = control_id(rows, "fields", "", axis), .removed = rows.ids->refresh};
+    if (rows.host == AxisEditorHost::plot)
+        return {.key = kui::ElementId(
+                    kui::SharedString("axis-fields-" + axis.read(app).id().to_string())),
+                .removed = {}};
+    const auto removals = window.element_state<std::shared_ptr<std::uint64_t>>(
+        kui::ElementId("axis-line-removals", axis.id()),
+        [] { return std::make_shared<std::uint64_t>(0); });
+    return {.key = kui::ElementId(kui::SharedString("axis-fields-" + std::to_string(*removals)),
+                                  axis.id()),
+            .removed = [removals](kui::App&) { ++*removals; }};
 }
 
 }  // namespace
@@ -296,12 +344,7 @@ settings_form::Section with_widget_reference_lines(settings_form::Section sectio
 kui::AnyElement render_axis_settings(const AxisEntity& axis,
                                      std::optional<telemetry::ConcreteUnit> display_unit,
                                      kui::Window& window, kui::App& app, AxisRowChoice rows) {
-    // The plot's panel edits a working copy whose axes it rebuilds under their saved identity;
-    // a widget's axis entity is its own.
-    const kui::ElementId key =
-        rows.host == AxisEditorHost::plot
-            ? kui::ElementId(kui::SharedString("axis-fields-" + axis.read(app).id().to_string()))
-            : kui::ElementId("axis-fields", axis.id());
+    const auto [key, removed] = field_keying(axis, rows, window, app);
     const SharedFieldStates states = window.element_state<SharedFieldStates>(
         key, [&] { return make_field_states(axis, rows.host, window, app); });
     *states->target = axis.downgrade();
@@ -317,12 +360,14 @@ kui::AnyElement render_axis_settings(const AxisEntity& axis,
         std::move(section).field("Name",
                                  control_slot(text_control(states->name, true, host, window, app)));
     if (rows.color)
-        std::move(section).field("Color", color_control(axis, now, window, app));
+        std::move(section).field(
+            "Color",
+            color_control(axis, now, control_name(rows, "color", "axis-color", axis), window, app));
     if (rows.logarithmic)
         std::move(section).field(
             "Logarithmic",
             toggle_control(
-                kui::ElementId("axis-logarithmic", axis.id()), now.logarithmic, host,
+                control_id(rows, "logarithmic", "axis-logarithmic", axis), now.logarithmic, host,
                 [weak = axis.downgrade(), states, host](bool, kui::Window& w, kui::App& a) {
                     toggle_logarithmic(weak, states, host, w, a);
                 },
@@ -333,18 +378,23 @@ kui::AnyElement render_axis_settings(const AxisEntity& axis,
                control_slot(text_control(states->min, marks.min_valid, host, window, app, unit)))
         .field("Max",
                control_slot(text_control(states->max, marks.max_valid, host, window, app, unit)))
-        .field("Grid", control_slot(grid_control(axis, now, window, app)));
+        .field("Grid", control_slot(grid_control(
+                           axis, now, control_id(rows, "grid", "axis-grid", axis), window, app)));
     if (now.show_grid == ShowAxisGrid::ShowGrid) {
         const bool step_valid = parse_grid_step(states->step.read(app).text()).has_value();
+        // A stint's settings name the unit beside the limits only.
+        const auto step_unit = host == AxisEditorHost::stint ? std::nullopt : unit;
         // The step only spaces the grid, so it sits under the grid's own rows.
         std::move(section)
-            .field("Grid values", grid_values_control(axis, now, host, window, app))
+            .field("Grid values",
+                   grid_values_control(axis, now, control_id(rows, "values", "axis-values", axis),
+                                       host, window, app))
             .indented_field("Grid step", control_slot(text_control(states->step, step_valid, host,
-                                                                   window, app, unit)));
+                                                                   window, app, step_unit)));
     }
     if (rows.host == AxisEditorHost::plot)
         return with_plot_reference_lines(std::move(section), axis, display_unit, window, app);
-    return with_widget_reference_lines(std::move(section), axis, display_unit, window, app)
+    return with_widget_reference_lines(std::move(section), axis, display_unit, removed, window, app)
         .render();
 }
 

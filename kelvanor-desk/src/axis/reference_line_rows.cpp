@@ -124,7 +124,7 @@ kui::AnyElement marked(kui::Div input, bool valid) {
 
 kui::Div line_row(const kui::Entity<TelemetryPlotAxis>& axis, std::size_t index, std::size_t count,
                   std::optional<telemetry::ConcreteUnit> display_unit, int value_decimals,
-                  kui::Window& window, kui::App& app) {
+                  const ReferenceLineRemoved& removed, kui::Window& window, kui::App& app) {
     const std::string prefix = std::to_string(axis.id()) + "-reference-" + std::to_string(count) +
                                "-" + std::to_string(index);
     const SharedRowStates states = window.element_state<SharedRowStates>(
@@ -159,11 +159,13 @@ kui::Div line_row(const kui::Entity<TelemetryPlotAxis>& axis, std::size_t index,
     row.child(kit::Button(kui::ElementId(kui::SharedString(prefix + "-remove")))
                   .icon(kui::SharedString(trash_icon))
                   .tooltip("Remove line")
-                  .on_click([weak = axis.downgrade(), index](const kui::ClickEvent&, kui::Window&,
-                                                             kui::App& a) {
+                  .on_click([weak = axis.downgrade(), index, removed](const kui::ClickEvent&,
+                                                                      kui::Window&, kui::App& a) {
                       edit_axis(weak, a, [&](TelemetryPlotAxis& held) {
                           return held.remove_reference_line(index);
                       });
+                      if (removed)
+                          removed(a);
                   })
                   .render(window, app));
     return row;
@@ -192,12 +194,14 @@ kui::AnyElement render_add_line_button(const kui::Entity<TelemetryPlotAxis>& axi
 
 kui::Div render_reference_line_list(const kui::Entity<TelemetryPlotAxis>& axis,
                                     std::optional<telemetry::ConcreteUnit> display_unit,
-                                    int value_decimals, kui::Window& window, kui::App& app) {
+                                    int value_decimals, kui::Window& window, kui::App& app,
+                                    ReferenceLineRemoved removed) {
     const std::size_t count = axis.read(app).settings().reference_lines.size();
     auto list = kui::div();
     list.flex().flex_col().w_full().gap(kui::rems(reference_line_gap_px / 14));
     for (std::size_t index = 0; index < count; ++index)
-        list.child(line_row(axis, index, count, display_unit, value_decimals, window, app));
+        list.child(
+            line_row(axis, index, count, display_unit, value_decimals, removed, window, app));
     return list;
 }
 

@@ -278,6 +278,29 @@ TEST(AxisSettingsSection, AGridStepStartsAsItsHostWritesIt) {
     }
 }
 
+// With the full grid, Grid step carries the axis's unit after it as the limits do, but in a
+// stint's settings, where only the limits name the unit.
+TEST(AxisSettingsSection, TheGridStepNamesTheUnitExceptInAStintsSettings) {
+    const struct {
+        AxisEditorHost host;
+        long units;
+    } cases[] = {
+        {AxisEditorHost::plot, 3}, {AxisEditorHost::widget, 3}, {AxisEditorHost::stint, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.host));
+        TelemetryPlotAxis shown("Speed");
+        AxisSettings settings = shown.settings();
+        settings.show_grid = ShowAxisGrid::ShowGrid;
+        ASSERT_TRUE(shown.apply_settings(settings, false));
+        AxisPanelWindow w(ConcreteUnit(SpeedUnit::KilometersPerHour), std::move(shown),
+                          {.host = c.host});
+        const auto texts = w.window().scene().all<kui::TextPrimitive>();
+        EXPECT_EQ(std::ranges::count_if(
+                      texts, [](const auto* line) { return line->line.text() == "km/h"; }),
+                  c.units);
+    }
+}
+
 std::size_t line_count(AxisPanelWindow& w) {
     return w.settings().reference_lines.size();
 }
@@ -307,6 +330,48 @@ TEST(ReferenceLineRows, LinesAreAddedEditedAndRemovedInTheirRows) {
     ASSERT_EQ(line_count(w), 2u);
     EXPECT_EQ(w.text_of(3), "2");
     EXPECT_EQ(w.text_of(5), "3");
+}
+
+// Removing a line of a widget's axis starts every field of the axis again from the stored axis:
+// a name, limit and step typed but not taken show the stored ones again. A plot's fields keep
+// what was typed.
+TEST(ReferenceLineRows, RemovingAWidgetsLineStartsItsAxisFieldsAfresh) {
+    const struct {
+        AxisEditorHost host;
+        bool afresh;
+    } cases[] = {{AxisEditorHost::widget, true},
+                 {AxisEditorHost::stint, true},
+                 {AxisEditorHost::plot, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.host));
+        TelemetryPlotAxis shown("Speed");
+        AxisSettings settings = shown.settings();
+        settings.show_grid = ShowAxisGrid::ShowGrid;
+        ASSERT_TRUE(shown.apply_settings(settings, false));
+        for (double value : {1.0, 2.0})
+            ASSERT_TRUE(shown.add_reference_line(value, std::nullopt));
+        AxisPanelWindow w(std::nullopt, std::move(shown), {.host = c.host});
+        // An axis name holds at most 256 bytes.
+        const std::string long_name = "Speed" + std::string(300, 'y');
+        w.app.write_to_clipboard(kui::ClipboardItem{std::string(300, 'y')});
+        w.type(0, {"end", "secondary-v"});
+        w.type(1, {"a"});
+        w.type(2, {"b"});
+        w.type(3, {"0"});
+        // The long name scrolls in its field: it is found by its whole text.
+        const auto texts = [&] {
+            return std::vector<std::string>{w.drawn(long_name) ? long_name : w.text_of(0),
+                                            w.text_of(1), w.text_of(2), w.text_of(3)};
+        };
+        const std::vector<std::string> typed = texts();
+        ASSERT_EQ(typed, (std::vector<std::string>{long_name, "a", "b", "0"}));
+        ASSERT_EQ(w.settings().name, "Speed");
+        w.click(w.buttons("Remove line").at(0));
+        ASSERT_EQ(line_count(w), 1u);
+        // The automatic limits and step show their placeholder.
+        const std::vector<std::string> stored = {"Speed", "Auto", "Auto", "Auto"};
+        EXPECT_EQ(texts(), c.afresh ? stored : typed);
+    }
 }
 
 // The icon drawn inside `button`, or an empty path when there is none.

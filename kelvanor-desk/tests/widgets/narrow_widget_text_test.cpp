@@ -472,8 +472,8 @@ TEST_P(NarrowChartRow, TheStintsLapLabelsStayApart) {
     }
 }
 
-// The lap numbers along the stint's foot lie whole inside its card, clear of its border and of
-// its rounded lower corners.
+// The lap numbers along the stint's foot lie whole inside its card, clear of its rounded lower
+// corners.
 TEST_P(NarrowChartRow, TheStintsLapAxisLabelsClearTheCardsFoot) {
     const auto stint = card("Stint");
     ASSERT_TRUE(stint.has_value());
@@ -484,7 +484,7 @@ TEST_P(NarrowChartRow, TheStintsLapAxisLabelsClearTheCardsFoot) {
             continue;  // the labels above the traces and the value axis
         ++numbers;
         const std::string text(t->line.text());
-        EXPECT_LE(box.bottom(), stint->bottom() - 4.0F)
+        EXPECT_LE(box.bottom(), stint->bottom())
             << '"' << text << "\" ends at " << box.bottom() << ", the card at " << stint->bottom();
         EXPECT_FALSE(in_lower_corner(box, *stint)) << '"' << text << "\" is in a corner";
     }

@@ -3,9 +3,16 @@
 // Grid and, with the full grid, Grid values and the indented Grid step) as one card of a form
 // section, each change applied to the axis at once through its settings. The text fields keep their
 // state per axis in the window's element states, so typing is never overwritten by the axis; only
-// a plot's logarithmic switch rewrites the Min and Max texts, with the limits it repaired. Text
+// a plot's logarithmic switch rewrites the Min and Max texts, with the limits it repaired, and a
+// widget's fields all start again from the stored axis once a reference line is removed. Text
 // that does not read as the field's value changes nothing and is marked "danger"; a change the
 // axis refuses is dropped. The reference lines follow.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
 
 #include "kelvanor-desk/axis/telemetry_plot_axis.hpp"
 #include "ui-framework/element.hpp"
@@ -23,15 +30,28 @@ namespace kelvanor::desk::axis {
 // (Logarithmic, Grid values) are check boxes.
 enum class AxisEditorHost { plot, widget, stint };
 
+// How a panel names the controls of the axis it shows: "<prefix>-<field>-<panel>-<generation>-
+// <axis index>". A panel raises its generation whenever every control of the axis must start
+// again from the stored axis; `refresh` does so after a reference line is removed.
+struct AxisControlIds {
+    std::string prefix;
+    std::uint64_t panel = 0;
+    std::uint64_t generation = 0;
+    std::size_t axis_index = 0;
+    std::function<void(kui::App&)> refresh;
+};
+
 // The rows an axis shows beyond its limits, grid and reference lines: an axis that cannot be
 // named, coloured or made logarithmic (a scatter's X axis) leaves them out, and one drawn in a
-// section of its own leaves out the "Axis" heading.
+// section of its own leaves out the "Axis" heading. Without `ids` the controls are named by the
+// axis entity.
 struct AxisRowChoice {
     bool heading = true;
     bool name = true;
     bool color = true;
     bool logarithmic = true;
     AxisEditorHost host = AxisEditorHost::plot;
+    std::optional<AxisControlIds> ids{};
 };
 
 // The fields of `axis` and its reference lines, drawn for the window's current frame;

@@ -4,6 +4,7 @@
 // The rows' inputs are keyed by the line count too, so after a line is added or removed every
 // row starts afresh from the lines as they are, and no typed text stays in a row that moved.
 
+#include <functional>
 #include <optional>
 
 #include "kelvanor-desk/axis/telemetry_plot_axis.hpp"
@@ -23,9 +24,13 @@ inline constexpr float reference_line_gap_px = 8;
 kui::AnyElement render_add_line_button(const kui::Entity<TelemetryPlotAxis>& axis,
                                        std::optional<telemetry::ConcreteUnit> display_unit,
                                        kui::Window& window, kui::App& app);
+// Runs after a line's remove button was clicked, whether or not the line was still there.
+using ReferenceLineRemoved = std::function<void(kui::App&)>;
+
 // The lines' rows alone, full width, `reference_line_gap_px` apart.
 kui::Div render_reference_line_list(const kui::Entity<TelemetryPlotAxis>& axis,
                                     std::optional<telemetry::ConcreteUnit> display_unit,
-                                    int value_decimals, kui::Window& window, kui::App& app);
+                                    int value_decimals, kui::Window& window, kui::App& app,
+                                    ReferenceLineRemoved removed = {});
 
 }  // namespace kelvanor::desk::axis

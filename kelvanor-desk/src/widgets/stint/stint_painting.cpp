@@ -41,6 +41,8 @@ namespace design = orsolt::ui::design;
 constexpr double span_epsilon = 2.220446049250313e-16;
 constexpr float band_alpha = 0.12F;
 constexpr float partial_alpha = 0.5F;
+// The card the graph fills rounds its lower corners by this much and cuts what lies in them.
+constexpr float card_corner_px = 8.0F;
 
 // Lengths of the design, given at the 14-pixel root.
 struct Sizes {
@@ -130,10 +132,10 @@ void stroke_runs(kui::Window& window, const std::vector<kui::Point>& vertices, k
                                              .dash_offset = 0});
 }
 
-// Horizontal grid lines and their values for every axis with a range, at the left edge.
 // The value axes' charts over the plot: every axis with a range, in axis order, taking its grid,
-// step, grid colour, reference lines and value labels from its settings; the first axis's values
-// at the left edge, every further axis's in its own column at the right.
+// step, grid colour, reference lines and value labels from its settings and its unit after its
+// last value; the first axis's values at the left edge, every further axis's in its own column at
+// the right.
 std::vector<axis::AxisChart> value_axis_charts(const StintFrame& frame,
                                                const std::vector<StintAxisScale>& scales) {
     std::vector<axis::AxisChart> charts;
@@ -148,6 +150,8 @@ std::vector<axis::AxisChart> value_axis_charts(const StintFrame& frame,
         chart.reference_lines = settings.reference_lines;
         chart.color = settings.grid_color;
         chart.show_grid = settings.show_grid;
+        if (a < frame.axis_units.size() && !frame.axis_units[a].empty())
+            chart.unit = kui::SharedString(frame.axis_units[a]);
         chart.logarithmic_ticks = scale.logarithmic == 1;
         chart.scale = traces::AxisScale{.domain_start = scale.min,
                                         .domain_end = scale.max,
@@ -430,12 +434,12 @@ axis::AxisChart x_axis_chart(const StintFrame& frame, const XScale& x) {
 }
 
 // Along the track each lap slot is named by the number of a lap in it, or a dash when only
-// unnumbered laps lie there.
+// unnumbered laps lie there. Every lap has its slot (its span's offset), even one without data.
 std::map<std::int64_t, std::string> slot_tick_labels(const StintFrame& frame) {
     std::map<std::int64_t, std::string> labels;
     for (const auto& group : frame.groups)
         for (const StintDrawnLap& lap : group) {
-            if (!lap.span.present || !std::isfinite(lap.span.offset))
+            if (!std::isfinite(lap.span.offset))
                 continue;
             const auto slot = static_cast<std::int64_t>(std::llround(lap.span.offset));
             if (lap.label && *lap.label != stint_dash_label)
@@ -543,7 +547,7 @@ void paint_trace_view(kui::Bounds bounds, kui::Window& window, kui::App& app,
                    .width = plot.size.width};
     const auto scales =
         stint_axis_scales(frame.axes, frame.axis_ranges, plot.top(), plot.size.height);
-    // Bands of the shown laps, then the separators between laps.
+    // Bands of the shown laps, the axes' grids, then the separators between laps over them.
     for (const auto& group : frame.groups) {
         for (const StintDrawnLap& lap : group) {
             if (!lap.shown || !lap.span.present)
@@ -555,12 +559,11 @@ void paint_trace_view(kui::Bounds bounds, kui::Window& window, kui::App& app,
                             lap.shown_colour.opacity(band_alpha));
         }
     }
-    paint_separators(window, frame, x, bounds.top(), plot.bottom(), sizes);
     std::vector<axis::AxisChart> charts = value_axis_charts(frame, scales);
     paint_axis_grids(charts, plot, window);
-    window.push_content_mask(plot);
+    paint_separators(window, frame, x, bounds.top(), plot.bottom(), sizes);
+    // A trace beyond a manual limit runs on into the band of lap labels, up to the graph's edge.
     paint_traces(window, app, frame, x, scales, tokens.trace_width * sizes.r);
-    window.pop_content_mask();
     // Cursor lines of the shown laps.
     for (const auto& group : frame.groups) {
         for (const StintDrawnLap& lap : group) {
@@ -590,8 +593,9 @@ void paint_trace_view(kui::Bounds bounds, kui::Window& window, kui::App& app,
 // ---- per-lap chart
 
 // The lap-number labels along the bottom of `area`, each right of its tick (left of it where it
-// would pass the right edge); a label that would crowd one placed before it is left out with its
-// tick. Returns the boxes of the labels drawn.
+// would pass the right edge), raised above the card's rounded corner where it would reach into
+// one; a label that would crowd one placed before it is left out with its tick. Returns the
+// boxes of the labels drawn.
 std::vector<kui::Bounds> paint_lap_axis(const std::vector<StintTick>& ticks, const XScale& x,
                                         kui::Bounds area, kui::Window& window, kui::App& app,
                                         const Sizes& sizes) {
@@ -605,8 +609,10 @@ std::vector<kui::Bounds> paint_lap_axis(const std::vector<StintTick>& ticks, con
         float left = at + sizes.at(3);
         if (left + width > area.right())
             left = at - sizes.at(3) - width;
-        boxes.push_back(
-            {{left, area.bottom() - sizes.at(1) - label.height}, {width, label.height}});
+        float bottom = area.bottom() - sizes.at(1);
+        if (left < area.left() + card_corner_px || left + width > area.right() - card_corner_px)
+            bottom = std::min(bottom, area.bottom() - card_corner_px);
+        boxes.push_back({{left, bottom - label.height}, {width, label.height}});
         labels.push_back(std::move(label));
     }
     const float scale = std::max(window.scale_factor(), 1e-6F);

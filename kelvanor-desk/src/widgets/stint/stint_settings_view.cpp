@@ -95,10 +95,10 @@ std::string channel_prefix(kui::EntityId view, std::size_t flat) {
 kui::AnyElement lap_value_select(const wr::PersistedStintChannel& channel, std::size_t a,
                                  std::size_t c, const std::string& prefix, const WeakStint& stint,
                                  kui::Window& window, kui::App& app) {
-    // `current` gives no value per lap. A script the library no longer has stays listed, so the
-    // stored choice shows.
+    // Every built-in is offered; `current` gives no value per lap, so the widget refuses it when
+    // chosen. A script the library no longer has stays listed, so the stored choice shows.
     const std::vector<AggregationValue> offered =
-        aggregation_choices(false, aggregation_value_of(channel.value), app);
+        aggregation_choices(true, aggregation_value_of(channel.value), app);
     const auto shown = offered_value_of(channel.value, offered);
     return AggregationSelect{
         .sections = aggregation_choice_sections(offered),
@@ -321,6 +321,7 @@ const kui::Entity<axis::TelemetryPlotAxis>& StintSettingsView::axis_editor(std::
                 return with_stint_axis_fields(s, index, before, *seen);
             });
         });
+    ++generation_;  // every axis control starts again from the axis
     axis_editor_ = AxisEditor{.index = index,
                               .axes = saved.axes.size(),
                               .synced = now,
@@ -379,9 +380,23 @@ kui::AnyElement StintSettingsView::render(kui::Window& window,
     if (!saved.axes.empty()) {
         selected = std::min(selected_axis_, saved.axes.size() - 1);
         // The axis fields come under their own "Axis" title.
+        const auto& edited = axis_editor(*selected, saved, app);
+        axis::AxisControlIds ids{
+            .prefix = "stint-axis",
+            .panel = view,
+            .generation = generation_,
+            .axis_index = *selected,
+            .refresh =
+                [weak = cx.weak_entity()](kui::App& a) {
+                    (void)a.update(weak, [](StintSettingsView& v, auto& vcx) {
+                        ++v.generation_;
+                        vcx.notify();
+                    });
+                },
+        };
         pages.push_back(settings_form::Section().child(axis::render_axis_settings(
-            axis_editor(*selected, saved, app), stint->read(app).axis_unit(*selected), window, app,
-            {.host = axis::AxisEditorHost::stint})));
+            edited, stint->read(app).axis_unit(*selected), window, app,
+            {.host = axis::AxisEditorHost::stint, .ids = std::move(ids)})));
         pages.push_back(settings_form::Section().child(
             channels_section(saved, *selected, view, stint_, window, app)));
     }

@@ -41,10 +41,6 @@ namespace wr = application::records::widgets;
 namespace ss = application::records::script_settings;
 namespace design = orsolt::ui::design;
 
-// The room under the chart, as deep as the card's corner radius: the lap numbers painted at the
-// chart's foot sit whole inside the card, above its border.
-constexpr float lap_axis_margin_px = 8.0F;
-
 // The all-lap widget groups: one per enabled outing in panel order, then "Global".
 std::vector<std::vector<desk::LapHandle>> all_lap_groups(const kui::App& app) {
     std::vector<std::vector<desk::LapHandle>> groups;
@@ -652,8 +648,9 @@ std::shared_ptr<StintFrame> StintView::build_frame(
                                                  std::min<std::size_t>(lap_colors.size(), 9));
     for (const auto& axis : saved_.axes) {
         frame->axes.push_back(axis.axis);
-        frame->axis_charts.push_back(
-            scatter_chart_settings(axis.axis, axis_unit(frame->axes.size() - 1), grid_colors));
+        const auto unit = axis_unit(frame->axes.size() - 1);
+        frame->axis_charts.push_back(scatter_chart_settings(axis.axis, unit, grid_colors));
+        frame->axis_units.emplace_back(unit ? unit->symbol() : std::string_view());
         for (std::size_t c = 0; c < axis.channels.size(); ++c)
             frame->pairs.push_back({frame->axes.size() - 1, c});
     }
@@ -777,8 +774,6 @@ kui::AnyElement StintView::render(kui::Window&, kui::Context<StintView>& cx) {
         .w_full()
         .min_h(kui::px(0))
         .overflow_hidden()
-        // The lap numbers along the bottom keep clear of the card's border and rounded corners.
-        .pb(kui::rems(lap_axis_margin_px / design::design_px_per_rem))
         .child(stint_canvas(frame_).size_full());
     if (frame_->message) {
         auto message = kui::div();

@@ -348,6 +348,42 @@ TEST(StintSettingsView, TextsThatCannotStandTakeTheDangerBorderAndTheScaleRowsAr
     EXPECT_EQ(marked(), 2U) << "a step that is not positive";
 }
 
+// The per-lap value select offers every built-in aggregation, `current` too; choosing `current`
+// is refused by the widget, whose lap value stays as it was.
+TEST(StintSettingsView, TheLapValueSelectOffersCurrentAndTheWidgetDropsIt) {
+    PanelsWindow w({1});
+    w.edit_widget(0,
+                  [](const StintSaved& s) { return with_stint_show(s, wr::StintShow::per_lap); });
+    const auto shown = w.texts("Mean");
+    ASSERT_EQ(shown.size(), 1U) << "the channel's lap value";
+    w.click(shown[0]);
+    const auto current = w.texts("Current");
+    ASSERT_EQ(current.size(), 1U) << "offered among the built-ins";
+    w.click(current[0]);
+    const auto& value = w.stints[0].read(w.app).saved().axes[0].channels[0].value.value;
+    ASSERT_TRUE(std::holds_alternative<wr::AggregationKind>(value));
+    EXPECT_EQ(std::get<wr::AggregationKind>(value), wr::AggregationKind::mean);
+}
+
+// Removing a reference line starts the axis fields again from the widget's axis: a limit typed
+// but refused shows the stored, automatic one again.
+TEST(StintSettingsView, RemovingAReferenceLineStartsTheAxisFieldsAfresh) {
+    PanelsWindow w({1});
+    w.edit_widget(0, [](const StintSaved& s) -> EditedStint {
+        StintSaved lined = s;
+        for (double value : {1.0, 2.0})
+            lined.axes[0].axis.reference_lines.push_back(
+                {.value = value, .unit = std::nullopt, .label = "", .color_index = std::nullopt});
+        return lined;
+    });
+    w.type("Min", {"x"});
+    ASSERT_EQ(w.texts("x").size(), 1U) << "typed, not taken";
+    ASSERT_TRUE(w.stints[0].read(w.app).saved().axes[0].axis.min_auto);
+    w.click(w.buttons("Remove line").at(0).bounds.center());
+    ASSERT_EQ(w.stints[0].read(w.app).saved().axes[0].axis.reference_lines.size(), 1U);
+    EXPECT_TRUE(w.texts("x").empty());
+}
+
 // The widget's observers hear of every edit of the panel, also of one the widget refused.
 TEST(StintSettingsView, AnEditTheWidgetRefusesStillSignalsAChangeOfTheWidget) {
     PanelsWindow w({1});

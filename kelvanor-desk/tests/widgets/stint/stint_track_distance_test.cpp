@@ -155,5 +155,21 @@ TEST(StintTrackDistance, EachSlotIsNamedOnceAboveAndByItsLapNumberAlongTheAxis) 
             << text;
 }
 
+// A lap whose data cannot be read still holds its slot between the laps around it: the axis
+// names that slot with a dash, though nothing of the lap is drawn above it.
+TEST(StintTrackDistance, ALapWithoutDataStillNamesItsSlotAlongTheAxis) {
+    const kui::Hsla grey{0.0F, 0.0F, 0.5F, 1.0F};
+    StintDrawnLap unread;
+    unread.span = {.present = false, .offset = 2.0, .scale = 1.0};
+    unread.points = {nullptr};
+    Painted painted({slot_lap(1.0, every_hundredth(0, 99), grey, "1"), unread,
+                     slot_lap(3.0, every_hundredth(0, 99), grey, "3")},
+                    1.0, 4.0);
+    int dashes = 0;
+    for (const kui::TextPrimitive* text : painted.scene().all<kui::TextPrimitive>())
+        dashes += text->line.text() == stint_dash_label ? 1 : 0;
+    EXPECT_EQ(dashes, 1) << "slot 2 on the axis";
+}
+
 }  // namespace
 }  // namespace kelvanor::desk::widgets

@@ -684,7 +684,7 @@ TEST_P(StintOnRealLaps, AlongTimeTheXAxisIsAChartOfSeconds) {
 }
 
 // An axis with the full grid, its values and a reference line draws them in both views: the
-// line's tag and the axis's value labels.
+// line's tag and the axis's value labels, the last of them followed by the axis's unit.
 TEST_P(StintOnRealLaps, TheAxisDrawsItsValuesAndReferenceLines) {
     auto stint = speed_stint(GetParam());
     auto& axis = stint.axes[0].axis;
@@ -700,14 +700,18 @@ TEST_P(StintOnRealLaps, TheAxisDrawsItsValuesAndReferenceLines) {
     test_app.draw(handle);
     bool tag = false;
     int numbers = 0;
+    int with_unit = 0;
     for (const kui::TextPrimitive* text :
          test_app.window(handle).scene().all<kui::TextPrimitive>()) {
         const std::string line(text->line.text());
         tag = tag || line.find("Vmax") != std::string::npos;
-        numbers += !line.empty() && std::isdigit(static_cast<unsigned char>(line.front())) ? 1 : 0;
+        const bool number = !line.empty() && std::isdigit(static_cast<unsigned char>(line.front()));
+        numbers += number ? 1 : 0;
+        with_unit += number && line.ends_with(" km/h") ? 1 : 0;
     }
     EXPECT_TRUE(tag) << "the reference line's tag";
     EXPECT_GE(numbers, 3) << "the axis's values";
+    EXPECT_EQ(with_unit, 1) << "the axis's last value carries its unit";
     EXPECT_TRUE(testing::save_screenshot(test_app.window(handle), app,
                                          GetParam() == wr::StintShow::trace
                                              ? "stint_reference_line_trace.png"
@@ -785,6 +789,29 @@ TEST_P(StintOnRealLaps, ThePerLapLabelsSitOnTheirTicksAlongTheBottomEdge) {
     const double plot_bottom = p0.y + (v0 - low) * pixels_per_unit;
     EXPECT_NEAR(plot_bottom, *canvas_bottom - at(8.0F), 0.5) << "no band below the plot";
     EXPECT_GT(high, low);
+}
+
+// The graph fills the widget's card below its header: the lap bands of the trace view and the
+// lap ticks of the per-lap chart reach down to the card's bottom edge.
+TEST_P(StintOnRealLaps, TheGraphFillsTheWidgetBelowItsHeader) {
+    open(speed_stint(GetParam()));
+    ASSERT_TRUE(ready());
+    test_app.draw(handle);
+    kui::Window& window = test_app.window(handle);
+    std::optional<kui::Bounds> card;
+    for (const auto& node : window.access_nodes())
+        if (node.info.label.view() == "Stint" &&
+            (!card || node.bounds.size.height > card->size.height))
+            card = node.bounds;
+    ASSERT_TRUE(card);
+    float lowest = card->top();
+    for (const kui::QuadPrimitive* quad : window.scene().all<kui::QuadPrimitive>()) {
+        const kui::Bounds& b = quad->bounds;
+        if (b != *card && b.left() >= card->left() && b.right() <= card->right() &&
+            b.top() >= card->top())
+            lowest = std::max(lowest, b.bottom());
+    }
+    EXPECT_NEAR(lowest, card->bottom(), 0.01F);
 }
 
 TEST_P(StintOnRealLaps, AWidgetWithoutAChannelSaysSo) {

@@ -8,9 +8,12 @@
 // Every control acts on the live widget at once; a change the stint settings checks refuse is
 // dropped and the widget stays as it was. A view entity of the UI thread, alive while the
 // widget's settings are open. The axis fields edit a plot axis made from the selected axis's
-// settings, made anew when another axis is shown or the axes change under the panel.
+// settings, made anew when another axis is shown or the axes change under the panel; then, and
+// after a reference line is removed, the panel raises its generation, which names the axis's
+// controls, so that all of them start again from the stored axis.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 
 #include "kelvanor-desk/axis/telemetry_plot_axis.hpp"
@@ -55,6 +58,7 @@ class StintSettingsView {
     kui::Subscription widget_changes_;
     std::optional<AxisEditor> axis_editor_;
     std::size_t selected_axis_ = 0;
+    std::uint64_t generation_ = 0;
 };
 
 }  // namespace kelvanor::desk::widgets

@@ -83,6 +83,8 @@ struct StintFrame {
     // Each axis's grid, step, grid colour, reference lines (in the unit its channel is shown in)
     // and whether its values are written, read from its settings.
     std::vector<ScatterChartSettings> axis_charts{};
+    // The symbol of each axis's unit, written after its last value label; empty for none.
+    std::vector<std::string> axis_units{};
     StintPerLapChart chart{};  // per-lap view only
     // The zoomed or panned window of the trace view; none for the whole stint.
     std::optional<StintRange> view_window{};
