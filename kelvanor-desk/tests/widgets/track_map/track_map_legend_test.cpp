@@ -16,9 +16,8 @@ namespace {
 struct LegendHost {
     float rem;
     kui::AnyElement render(kui::Window&, kui::Context<LegendHost>& cx) {
-        return kui::into_any(kui::div().size_full().child(
-            track_map_legend("Speed", {10.0, 20.0}, TrackMapPalette::viridis, false, rem,
-                             cx.app())));
+        return kui::into_any(kui::div().size_full().child(track_map_legend(
+            "Speed", {10.0, 20.0}, TrackMapPalette::viridis, false, rem, cx.app())));
     }
 };
 
@@ -36,8 +35,7 @@ TEST(TrackMapLegend, TheValueBoxesBorderFollowsTheTextSize) {
         test.draw(handle);
         const float design_px = rem / 14;
         std::size_t boxes = 0;
-        for (const kui::QuadPrimitive* quad :
-             test.window(handle).scene().all<kui::QuadPrimitive>())
+        for (const kui::QuadPrimitive* quad : test.window(handle).scene().all<kui::QuadPrimitive>())
             if (quad->radii.top_left > 0 && quad->border_widths.top > 0) {
                 ++boxes;
                 EXPECT_NEAR(quad->radii.top_left, 8 * design_px, 0.01F);
