@@ -238,6 +238,7 @@ bool TableView::follow_script_failures(kui::App& app) {
 }
 
 void TableView::discard_prepared(kui::App& app) {
+    clear_current_values();
     if (prepared_)
         drop_in_background(std::exchange(prepared_, nullptr), app);
 }
@@ -358,9 +359,23 @@ bool TableView::prepared_fresh(const std::vector<TableLapGroup>& groups, float r
 void TableView::update_current_values(const kui::App& app) {
     if (!prepared_) {
         current_.clear();
+        current_inputs_.reset();
         return;
     }
-    const double cursor = app.global<CursorEntity>().entity.read(app).value;
+    const CursorState& cursor_state = app.global<CursorEntity>().entity.read(app);
+    const double cursor = cursor_state.value;
+    CurrentValueInputs inputs{
+        .cursor = cursor,
+        .anchor_lap = cursor_state.anchor ? cursor_state.anchor->lap : 0,
+        .anchor_value = cursor_state.anchor ? cursor_state.anchor->value : 0.0,
+        .preparations = preparations_,
+        .live_row_refreshes = live_row_refreshes_,
+        .generation = current_generation_,
+        .column_versions = trace_versions()};
+    if (current_inputs_ == inputs)
+        return;
+    current_inputs_ = std::move(inputs);
+    ++current_value_passes_;
     const telemetry::LapAxis axis = environment_->x_axis();
     // Where the cursor lies in a lap, worked out once for all the columns of a lap: at its own
     // position when it jumped into this lap (as the value widget reads it: the cursor shifted

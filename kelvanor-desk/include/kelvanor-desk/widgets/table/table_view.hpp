@@ -96,6 +96,8 @@ class TableView {
     std::optional<telemetry::CanonicalUnit> metric_quantity(std::size_t c) const;
     // How many times the rows were prepared (for tests and benchmarks).
     std::uint64_t preparations() const { return preparations_; }
+    // How many times the values at the cursor were worked out (for tests).
+    std::uint64_t current_value_passes() const { return current_value_passes_; }
 
     void toggle_group(std::uint64_t outing_key);
     void toggle_lap(std::uint64_t lap_key);
@@ -264,6 +266,23 @@ class TableView {
     bool remeasure_ = false;
     std::vector<std::uint64_t> trace_versions() const;
     TableCurrentValuesMap current_;
+    // What the values at the cursor were worked out from: a frame in which none of these moved
+    // keeps them. The generation moves with whatever changes them besides the rows, the traces
+    // and the cursor: a lap's offset, the cursor's axis, rows dropped.
+    struct CurrentValueInputs {
+        double cursor = 0;
+        kui::EntityId anchor_lap = 0;  // the lap the cursor jumped into; 0 for none
+        double anchor_value = 0;
+        std::uint64_t preparations = 0;
+        std::uint64_t live_row_refreshes = 0;
+        std::uint64_t generation = 0;
+        std::vector<std::uint64_t> column_versions;
+        friend bool operator==(const CurrentValueInputs&, const CurrentValueInputs&) = default;
+    };
+    std::optional<CurrentValueInputs> current_inputs_;
+    std::uint64_t current_generation_ = 0;
+    std::uint64_t current_value_passes_ = 0;
+    void clear_current_values() { ++current_generation_; }
     // Where each lap's value at the cursor was found in each column's series, by the lap's
     // place in the prepared groups and then the column: the next cursor position is searched
     // from there. Emptied with each new preparation.
