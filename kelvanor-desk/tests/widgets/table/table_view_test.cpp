@@ -489,10 +489,12 @@ TEST_F(TableOnRealLaps, AScriptCellRunsOnTheLapsSamplesAndShowsItsValueBesideThe
     };
     test_app.draw(handle);
     EXPECT_EQ(script_texts(), (std::vector<std::string>(4, "\u2026"))) << "running";
+    EXPECT_EQ(prepared()->script_laps_pending.size(), 2U) << "both laps are asked again";
     for (int i = 0; i < 400 && std::ranges::count(script_texts(), "\u2026") > 0; ++i) {
         test_app.run_until_parked();
         test_app.draw(handle);
     }
+    EXPECT_TRUE(prepared()->script_laps_pending.empty()) << "a finished lap is not asked again";
     for (const auto& [key, entry] : prepared()->entries) {
         ASSERT_TRUE(entry.lap.cell_values.at(3)) << entry.lap.cell_texts.at(3);
         EXPECT_NEAR(*entry.lap.cell_values[3], *entry.lap.cell_values[2], 1e-9)
