@@ -526,6 +526,9 @@ bool TableView::update_script_cells(kui::App& app) {
     // every lap again.
     if (script_focus() != shown_script_focus_)
         queue_all_script_laps();
+    auto& pending = prepared_->script_laps_pending;
+    if (pending.empty())
+        return false;
     const auto columns = column_sources();
     // The laps still recorded into, whose series grow while they are shown.
     std::unordered_set<std::uint64_t> live;
@@ -535,7 +538,6 @@ bool TableView::update_script_cells(kui::App& app) {
                 if (lap.kind == traces::TraceLapKind::Live)
                     live.insert(lap.identity);
     bool changed = false;
-    auto& pending = prepared_->script_laps_pending;
     for (auto key = pending.begin(); key != pending.end();) {
         const auto entry = prepared_->entries.find(*key);
         if (entry == prepared_->entries.end()) {
