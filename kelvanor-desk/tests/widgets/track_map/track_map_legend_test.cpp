@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "support/plot_page_window.hpp"
+#include "support/screenshot.hpp"
 #include "support/test_app.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/scene.hpp"
@@ -43,6 +44,10 @@ TEST(TrackMapLegend, TheValueBoxesBorderFollowsTheTextSize) {
                 EXPECT_NEAR(quad->border_widths.left, design_px, 0.01F);
             }
         EXPECT_EQ(boxes, 2U) << "the upper and the lower bound";
+        if (rem > 14) {
+            EXPECT_TRUE(testing::save_screenshot(test.window(handle), test.app(),
+                                                 "track_map_legend_21.png"));
+        }
     }
 }
 
