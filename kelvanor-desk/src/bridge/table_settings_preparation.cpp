@@ -1,5 +1,7 @@
 #include "kelvanor-desk/bridge/table_settings_preparation.hpp"
 
+#include <algorithm>
+
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-desk/bridge/object_settings.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
@@ -37,6 +39,20 @@ root::ConstructionLapScope construction_scope(wr::TableLapScope scope) {
 // a live lap) reaches the assistant as it is.
 ApplicationError as_table_error(ApplicationError error) {
     return error.code == ErrorCode::conflict ? table_context_changed_error() : std::move(error);
+}
+
+bool changes(const application::SettingsChange& change, std::string_view field) {
+    return std::ranges::find(change.fields, field) != change.fields.end();
+}
+
+// A new scope is prepared with one trace per metric the table holds: columns of another count
+// mean the table moved under the change.
+bool rescoped_with_other_columns(const application::SettingsChange& change, const Json& saved) {
+    if (!changes(change, "scope") || !changes(change, "columns"))
+        return false;
+    const Json& columns = change.after.at("columns");
+    return change.after.at("scope") != saved.at("scope") && columns.is_array() &&
+           columns.size() != saved.at("metrics").size();
 }
 
 bool settings_open_for(const application::Uuid& widget, const kui::App& app) {
@@ -89,8 +105,10 @@ std::expected<TableSettingsJob::Target, ApplicationError> TableSettingsJob::reso
         return std::unexpected(table_context_changed_error());
     if (settings_open_for(change_->target, app))
         return std::unexpected(table_settings_open());
-    auto written = object_with_settings_change(
-        table_settings_feature, application::write_value<TableRecord>(*table), *change_, app);
+    Json saved = application::write_value<TableRecord>(*table);
+    if (rescoped_with_other_columns(*change_, saved))
+        return std::unexpected(table_context_changed_error());
+    auto written = object_with_settings_change(table_settings_feature, saved, *change_, app);
     if (!written)
         return std::unexpected(std::move(written.error()));
     auto changed = application::read_value<TableRecord>(std::move(*written));
@@ -200,6 +218,16 @@ void TableSettingsJob::install(const Target& target, kui::Window& window, kui::A
     for (std::size_t i = 0; i < displaced.size() && i < metrics_.size(); ++i)
         if (displaced[i])
             metrics_[i].retire(std::move(*displaced[i]));
+}
+
+// Until the first metric's trace is staged the steps check the change; from then on each is
+// filed under the lap count of the newest staged trace.
+std::optional<UiPreparation::StepProgress> TableSettingsJob::step_progress() const {
+    for (auto metric = metrics_.rbegin(); metric != metrics_.rend(); ++metric)
+        if (metric->replacement)
+            return StepProgress{.phase = application::UiStepPhase::channel_lap,
+                                .counter = metric->progress().laps_prepared};
+    return StepProgress{.phase = application::UiStepPhase::validation};
 }
 
 bool TableSettingsJob::has_steps() const {

@@ -5,6 +5,7 @@
 
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/records/script_settings/script_choice_records.hpp"
+#include "kelvanor-desk/widgets/table/table_configuration.hpp"
 #include "kelvanor-desk/widgets/table_columns.hpp"
 #include "telemetry-lib/aggregation/aggregation.hpp"
 
@@ -171,9 +172,11 @@ Json table_payload(const TableDataSnapshot& table) {
     Json payload = Json::object();
     payload["name"] = table.name;
     payload["scope"] = table.scope == wr::TableLapScope::all ? "all" : "selected";
-    payload["sort"] =
-        table.sort ? application::write_value<application::Record<wr::TableSort>>(*table.sort)
-                   : Json(nullptr);
+    // As the table's settings give it, so a metric sort names its aggregation as its column does.
+    payload["sort"] = table.sort
+                          ? application::write_value<application::Record<wr::TableSortSetting>>(
+                                table_sort_setting_of(*table.sort))
+                          : Json(nullptr);
     const std::optional<std::string> direction =
         table.sort ? std::optional(direction_text(table.sort->direction)) : std::nullopt;
     Json columns = Json::array();

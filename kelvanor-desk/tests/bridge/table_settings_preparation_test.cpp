@@ -97,10 +97,14 @@ struct TableWindow : DeskBridgeWindow {
         return *app.update_window(
             handle, [&](kui::Window& window, kui::App& a) { return job.advance(window, a); });
     }
-    // Steps until the job is ready or refused; the last answer.
+    // Steps until the job is ready or refused, noting where it stood before each step; the last
+    // answer.
     UiPreparation::Advance prepare(UiPreparation& job, int& steps) {
         UiPreparation::Advance last;
         for (steps = 1; steps < 400; ++steps) {
+            if (auto progress = job.step_progress();
+                progress && (progresses.empty() || progresses.back() != *progress))
+                progresses.push_back(*progress);
             last = advance(job);
             if (last.ready || last.final)
                 return last;
@@ -115,6 +119,7 @@ struct TableWindow : DeskBridgeWindow {
     }
 
     structural::WidgetCommandsFeature widgets;
+    std::vector<UiPreparation::StepProgress> progresses;
     testing::FixtureOuting outing = testing::make_outing(app, "Outing", {11, 12, 13});
     std::optional<kui::Entity<TelemetryWidget>> table;
 };
@@ -136,6 +141,18 @@ TEST(TableSettingsPreparation, AScopeChangeLandsWithTheTracesItPrepared) {
     // Each column: its trace, then each of the three laps.
     EXPECT_GE(steps, 2 * (1 + 3));
     EXPECT_EQ(table_job.metrics_prepared(), 2U);
+    // The steps are timed as checks until a trace is staged, then under the laps of the newest.
+    using Progress = UiPreparation::StepProgress;
+    using application::UiStepPhase;
+    EXPECT_EQ(w.progresses, (std::vector<Progress>{{UiStepPhase::validation, 0},
+                                                   {UiStepPhase::channel_lap, 0},
+                                                   {UiStepPhase::channel_lap, 1},
+                                                   {UiStepPhase::channel_lap, 2},
+                                                   {UiStepPhase::channel_lap, 3},
+                                                   {UiStepPhase::channel_lap, 0},
+                                                   {UiStepPhase::channel_lap, 1},
+                                                   {UiStepPhase::channel_lap, 2},
+                                                   {UiStepPhase::channel_lap, 3}}));
     EXPECT_EQ(w.saved().scope, wr::TableLapScope::selected) << "nothing lands before";
     EXPECT_EQ(w.view().read(w.app).shown_scope(), wr::TableLapScope::selected);
 
@@ -165,6 +182,27 @@ TEST(TableSettingsPreparation, AChangeThatKeepsTheScopeCommitsAtOnce) {
     ASSERT_EQ(w.commit(**job, request).kind, UiCommitStep::Kind::committed);
     EXPECT_EQ(w.saved().name, "Best laps");
     EXPECT_FALSE((*job)->has_steps());
+}
+
+// A new scope asked with columns of another count than the table's metrics finds the table
+// moved under it; nothing lands.
+TEST(TableSettingsPreparation, ANewScopeWithAnotherColumnCountIsAChangedTable) {
+    TableWindow w;
+    auto listed = application::SettingsFeature(*TableWindow::target())
+                      .read_operation("inspect", w.document("workspace"), Json::object());
+    ASSERT_TRUE(listed);
+    Json columns = (*listed)["objects"][0]["settings"]["columns"];
+    columns.push_back(columns[0]);
+    const Json before = w.document_rows();
+    const auto request = w.request({{"scope", "all"}, {"columns", columns}});
+    auto job = prepare_table_settings_change(request);
+    ASSERT_TRUE(job);
+    const auto refused = w.advance(**job);
+    ASSERT_TRUE(refused.final && refused.final->error);
+    EXPECT_EQ(refused.final->error->code, ErrorCode::conflict);
+    EXPECT_EQ(refused.final->error->message, context_changed);
+    EXPECT_EQ(w.commit(**job, request).kind, UiCommitStep::Kind::failed);
+    EXPECT_EQ(w.document_rows(), before);
 }
 
 // What the preparation read moves between two steps: the next step refuses, the commit too, and

@@ -43,12 +43,27 @@ TEST(WidgetDataSnapshot, ATableColumnNamesItsAggregationAsTheSettingsDo) {
     };
     table.columns.push_back(column("Max", ss::SavedAggregation{wr::AggregationKind::max}));
     table.columns.push_back(column("peak", ss::SavedAggregation{script}));
+    // Sorted by the script's column: the sort names the aggregation as that column does.
+    table.sort = wr::TableSort{.column = {wr::SavedMetricSortColumn{
+                                   .metric_index = 0, .aggregation = ss::SavedAggregation{script}}},
+                               .direction = wr::SortDirection::ascending};
+    table.sorted_column = 1;
     const application::Json read =
         read_widget_data({.data = table}, application::Uuid::random_v4(), std::nullopt);
     const application::Json& columns = read.at("columns");
     ASSERT_EQ(columns.size(), 2U);
     EXPECT_EQ(columns[0].at("aggregation"), "max");
     expect_setting_form(columns[1].at("aggregation"));
+    const application::Json& sort = read.at("sort");
+    ASSERT_TRUE(sort.contains("column")) << sort.dump();
+    EXPECT_EQ(sort["column"]["metric"]["metric_index"], 0) << sort.dump();
+    EXPECT_EQ(sort["column"]["metric"]["aggregation"], columns[1].at("aggregation"));
+    expect_setting_form(sort["column"]["metric"]["aggregation"]);
+    table.sort.reset();
+    table.sorted_column.reset();
+    EXPECT_TRUE(read_widget_data({.data = table}, application::Uuid::random_v4(), std::nullopt)
+                    .at("sort")
+                    .is_null());
 }
 
 // A value widget names its aggregation in the same form as a table column.

@@ -34,6 +34,7 @@ class TableSettingsJob final : public UiPreparation {
     Advance advance(kui::Window& window, kui::App& app) override;
     UiCommitStep commit(const application::UiCommitRequest& request, kui::Window& window,
                         kui::App& app) override;
+    std::optional<StepProgress> step_progress() const override;
     bool has_steps() const override;
     void run_step(kui::App& app) override;
 

@@ -132,17 +132,20 @@ TableConfiguration table_configuration_of(const PersistedTableWidget& saved) {
             column.aggregations.push_back(aggregation_setting_of(aggregation));
         configuration.columns.push_back(std::move(column));
     }
-    if (saved.sort) {
-        wr::TableSortSetting sort{.column = {}, .direction = saved.sort->direction};
-        if (const auto* metric = std::get_if<wr::SavedMetricSortColumn>(&saved.sort->column.value))
-            sort.column.value =
-                wr::MetricSortColumn{.metric_index = metric->metric_index,
-                                     .aggregation = aggregation_setting_of(metric->aggregation)};
-        else if (saved.sort->column.value.index() == 1)
-            sort.column.value.emplace<1>();
-        configuration.sort = std::move(sort);
-    }
+    if (saved.sort)
+        configuration.sort = table_sort_setting_of(*saved.sort);
     return configuration;
+}
+
+wr::TableSortSetting table_sort_setting_of(const wr::TableSort& saved) {
+    wr::TableSortSetting sort{.column = {}, .direction = saved.direction};
+    if (const auto* metric = std::get_if<wr::SavedMetricSortColumn>(&saved.column.value))
+        sort.column.value =
+            wr::MetricSortColumn{.metric_index = metric->metric_index,
+                                 .aggregation = aggregation_setting_of(metric->aggregation)};
+    else if (saved.column.value.index() == 1)
+        sort.column.value.emplace<1>();
+    return sort;
 }
 
 namespace {

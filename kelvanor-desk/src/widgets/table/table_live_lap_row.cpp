@@ -101,6 +101,7 @@ bool TableView::refresh_live_lap_row(const traces::LapChange& change, kui::App& 
     table.column_versions = trace_versions();
     table.groups = std::move(groups);
     // The script cells of the rebuilt rows are asked for again as the rows are drawn.
+    table.script_laps_pending.insert(change.lap_id);
     remeasure_ = true;
     ++live_row_refreshes_;
     return true;

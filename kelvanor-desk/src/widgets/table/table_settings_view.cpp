@@ -47,6 +47,11 @@ using TableEdit = std::function<EditedTable(const TableSaved&)>;
 
 constexpr const char* no_coloring = "No coloring";
 
+// The editor's sizes are pixels at the design's 14 px text, so they follow the window's text size.
+kui::AbsoluteLength design_px(float px) {
+    return kui::rems(px / design::design_px_per_rem);
+}
+
 // Runs one edit on the table's current saved form; the table checks what comes out.
 void edit_table(const WeakTable& table, kui::App& app, const TableEdit& edit) {
     (void)app.update(table, [&](TableView& view, kui::Context<TableView>& cx) {
@@ -129,7 +134,7 @@ kui::Div aggregation_chips(const wr::PersistedTableMetric& metric, std::size_t i
                            const WeakTable& weak) {
     const kui::Hsla support = design::design_color("support");
     auto chips = kui::div();
-    chips.flex().flex_row().flex_wrap().gap(kui::px(4));
+    chips.flex().flex_row().flex_wrap().gap(design_px(4));
     for (std::size_t k = 0; k < metric.aggregations.size(); ++k) {
         auto chip = kui::div();
         chip.id(kui::SharedString(metric_prefix(index) + "-selected-" + std::to_string(k)))
@@ -138,12 +143,12 @@ kui::Div aggregation_chips(const wr::PersistedTableMetric& metric, std::size_t i
             .flex()
             .flex_row()
             .items_center()
-            .gap(kui::px(2))
-            .h(kui::px(20))
-            .px(kui::px(4))
+            .gap(design_px(2))
+            .h(design_px(20))
+            .px(design_px(4))
             .border_1()
             .border_color(design::design_color("border"))
-            .rounded(kui::px(4))
+            .rounded(design_px(4))
             .bg(design::design_color("secondary"))
             .text_color(support)
             .cursor(kui::CursorStyle::pointing_hand)
@@ -385,7 +390,7 @@ kui::AnyElement TableSettingsView::render(kui::Window& window,
     kui::App& app = cx.app();
     const auto table = table_.upgrade();
     auto body = kui::div();
-    body.id("table-settings").flex().flex_col().w_full().gap(kui::px(24));
+    body.id("table-settings").flex().flex_col().w_full().gap(design_px(24));
     if (!table || !name_)
         return kui::into_any(std::move(body));
     sync_metric_name_inputs(window, app);

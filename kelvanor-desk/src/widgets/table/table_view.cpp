@@ -238,6 +238,7 @@ bool TableView::follow_script_failures(kui::App& app) {
 }
 
 void TableView::discard_prepared(kui::App& app) {
+    clear_current_values();
     if (prepared_)
         drop_in_background(std::exchange(prepared_, nullptr), app);
 }
@@ -358,9 +359,23 @@ bool TableView::prepared_fresh(const std::vector<TableLapGroup>& groups, float r
 void TableView::update_current_values(const kui::App& app) {
     if (!prepared_) {
         current_.clear();
+        current_inputs_.reset();
         return;
     }
-    const double cursor = app.global<CursorEntity>().entity.read(app).value;
+    const CursorState& cursor_state = app.global<CursorEntity>().entity.read(app);
+    const double cursor = cursor_state.value;
+    CurrentValueInputs inputs{
+        .cursor = cursor,
+        .anchor_lap = cursor_state.anchor ? cursor_state.anchor->lap : 0,
+        .anchor_value = cursor_state.anchor ? cursor_state.anchor->value : 0.0,
+        .preparations = preparations_,
+        .live_row_refreshes = live_row_refreshes_,
+        .generation = current_generation_,
+        .column_versions = trace_versions()};
+    if (current_inputs_ == inputs)
+        return;
+    current_inputs_ = std::move(inputs);
+    ++current_value_passes_;
     const telemetry::LapAxis axis = environment_->x_axis();
     // Where the cursor lies in a lap, worked out once for all the columns of a lap: at its own
     // position when it jumped into this lap (as the value widget reads it: the cursor shifted
@@ -444,6 +459,7 @@ void TableView::prepare(kui::Window& window, kui::App& app) {
         cursor_hints_.clear();
         remeasure_ = false;
         script_cells_ = table_script_cells(columns, script_settings_.get());
+        queue_all_script_laps();
         ++preparations_;
         update_script_cells(app);
         measure(window, app);
@@ -506,6 +522,13 @@ bool TableView::update_script_cells(kui::App& app) {
     script_cells_running_ = false;
     if (script_cells_.empty() || !prepared_)
         return false;
+    // A script reading channels looks its value up by the lap in focus: another focus asks
+    // every lap again.
+    if (script_focus() != shown_script_focus_)
+        queue_all_script_laps();
+    auto& pending = prepared_->script_laps_pending;
+    if (pending.empty())
+        return false;
     const auto columns = column_sources();
     // The laps still recorded into, whose series grow while they are shown.
     std::unordered_set<std::uint64_t> live;
@@ -515,43 +538,65 @@ bool TableView::update_script_cells(kui::App& app) {
                 if (lap.kind == traces::TraceLapKind::Live)
                     live.insert(lap.identity);
     bool changed = false;
-    for (auto& [key, entry] : prepared_->entries) {
-        const TableLapRef ref{.lap_key = key};
-        const traces::TraceLap trace_lap{.kind = live.contains(key)
-                                                     ? traces::TraceLapKind::Live
-                                                     : traces::TraceLapKind::Recorded,
-                                         .identity = key};
-        for (const TableScriptCell& cell : script_cells_) {
-            const TableColumnSource& column = columns[cell.column];
-            const traces::LapSeries* series = column.series ? column.series(ref) : nullptr;
-            AggregateLapSeries lap{};
-            if (!column.channel) {
-                lap.state = AggregateLapSeries::State::unavailable;
-            } else if (!series) {
-                lap.state = AggregateLapSeries::State::loading;
-            } else {
-                lap = script_series(trace_lap, cell.column, *series);
-            }
-            ScriptAggregateLookup lookup{.script = cell.script,
-                                         .lap_first = static_cast<std::uint32_t>(key),
-                                         .lap_second = static_cast<std::uint32_t>(key >> 32),
-                                         .channel_slot = cell.column,
-                                         .window = std::nullopt,
-                                         .series = std::move(lap),
-                                         .gate = gate_of_column(cell.column),
-                                         .trace = trace_of_column(cell.column),
-                                         .channel_unit = std::nullopt};
-            // Each lap's samples are in the unit its own series was converted to.
-            if (series && lookup.trace)
-                lookup.channel_unit = lookup.trace->lap_display_unit(trace_lap);
-            changed |= show_script_cell(entry.lap, cell, lookup, column.channel, app);
-            // A sector's cell runs the script on the samples inside the sector's span.
-            for (TableRow& sector : entry.sectors) {
-                if (!sector.lap_time_span)
-                    continue;
-                lookup.window = sector.lap_time_span;
-                changed |= show_script_cell(sector, cell, lookup, column.channel, app);
-            }
+    for (auto key = pending.begin(); key != pending.end();) {
+        const auto entry = prepared_->entries.find(*key);
+        if (entry == prepared_->entries.end()) {
+            key = pending.erase(key);
+            continue;
+        }
+        const bool was_running = std::exchange(script_cells_running_, false);
+        const bool is_live = live.contains(*key);
+        changed |= update_lap_script_cells(entry->second, *key, is_live, columns, app);
+        const bool keep = script_cells_running_ || is_live;
+        script_cells_running_ |= was_running;
+        key = keep ? std::next(key) : pending.erase(key);
+    }
+    return changed;
+}
+
+void TableView::queue_all_script_laps() {
+    for (const auto& [key, entry] : prepared_->entries)
+        prepared_->script_laps_pending.insert(key);
+}
+
+bool TableView::update_lap_script_cells(TableLapEntry& entry, std::uint64_t key, bool live,
+                                        const std::vector<TableColumnSource>& columns,
+                                        kui::App& app) {
+    const TableLapRef ref{.lap_key = key};
+    const traces::TraceLap trace_lap{
+        .kind = live ? traces::TraceLapKind::Live : traces::TraceLapKind::Recorded,
+        .identity = key};
+    bool changed = false;
+    for (const TableScriptCell& cell : script_cells_) {
+        const TableColumnSource& column = columns[cell.column];
+        const traces::LapSeries* series = column.series ? column.series(ref) : nullptr;
+        AggregateLapSeries lap{};
+        if (!column.channel) {
+            lap.state = AggregateLapSeries::State::unavailable;
+        } else if (!series) {
+            lap.state = AggregateLapSeries::State::loading;
+        } else {
+            lap = script_series(trace_lap, cell.column, *series);
+        }
+        ScriptAggregateLookup lookup{.script = cell.script,
+                                     .lap_first = static_cast<std::uint32_t>(key),
+                                     .lap_second = static_cast<std::uint32_t>(key >> 32),
+                                     .channel_slot = cell.column,
+                                     .window = std::nullopt,
+                                     .series = std::move(lap),
+                                     .gate = gate_of_column(cell.column),
+                                     .trace = trace_of_column(cell.column),
+                                     .channel_unit = std::nullopt};
+        // Each lap's samples are in the unit its own series was converted to.
+        if (series && lookup.trace)
+            lookup.channel_unit = lookup.trace->lap_display_unit(trace_lap);
+        changed |= show_script_cell(entry.lap, cell, lookup, column.channel, app);
+        // A sector's cell runs the script on the samples inside the sector's span.
+        for (TableRow& sector : entry.sectors) {
+            if (!sector.lap_time_span)
+                continue;
+            lookup.window = sector.lap_time_span;
+            changed |= show_script_cell(sector, cell, lookup, column.channel, app);
         }
     }
     return changed;

@@ -37,6 +37,7 @@ std::vector<std::optional<AggregateGateContext>> TableView::script_focus() const
 void TableView::on_cursor_event(CursorEvent event, kui::Context<TableView>& cx) {
     switch (event) {
         case CursorEvent::AxisChanged:
+            clear_current_values();
             cx.notify();
             return;
         case CursorEvent::ValueChanged:
@@ -59,6 +60,7 @@ void TableView::on_selection_event(SelectedLapsEvent event, kui::Context<TableVi
                 cx.notify();
             return;
         case SelectedLapsEvent::OffsetChanged:
+            clear_current_values();  // a lap's cursor position moved with it
             if (has_cursor_aggregation() || reference_offsets_changed())
                 cx.notify();
             return;

@@ -26,7 +26,7 @@ kui::Div value_box(float unit) {
         .py(kui::px(unit))
         .px(kui::px(3.0F * unit))
         .rounded(kui::px(8.0F * unit))
-        .border_1()
+        .border(kui::px(unit))
         .border_color(design::design_color("border"))
         .bg(design::design_color("floating").opacity(0.7F))
         .text_color(design::design_color("support"));

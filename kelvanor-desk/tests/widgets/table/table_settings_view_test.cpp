@@ -489,5 +489,47 @@ TEST(TableSettingsView, AnAggregationChipIsTheAggregationsNameWithoutAUnit) {
     EXPECT_GE(drawn_count(timed, "scaled"), 2u) << "its chip and its argument block";
 }
 
+// The chips and the gap between the editor's sections are design pixels: at a larger text size
+// they grow with the text, as the rest of the form does.
+TEST(TableSettingsView, TheChipsAndSectionGapsFollowTheTextSize) {
+    std::optional<float> display_to_tabs_at_14;
+    for (const float rem : {14.0F, 21.0F}) {
+        SCOPED_TRACE(rem);
+        MetricTabsWindow w(scaled_table());
+        (void)w.app.update_window(
+            w.handle, [&](kui::Window& window, kui::App&) { window.set_rem_size(rem); });
+        w.settle();
+        const float design_px = rem / 14;
+        std::vector<kui::Bounds> chips;
+        for (const auto& node : w.test.window(w.handle).access_nodes())
+            if (node.info.role == kui::AccessRole::button &&
+                (node.info.label.view() == "Mean" || node.info.label.view() == "scaled"))
+                chips.push_back(node.bounds);
+        ASSERT_EQ(chips.size(), 2U);
+        std::ranges::sort(chips, {}, [](const kui::Bounds& b) { return b.left(); });
+        EXPECT_NEAR(chips[0].size.height, 20 * design_px, 0.5F);
+        EXPECT_NEAR(chips[1].left() - chips[0].right(), 4 * design_px, 0.5F) << "between chips";
+        const kui::TextPrimitive* mean = text_of(w.test.window(w.handle), "Mean");
+        ASSERT_TRUE(mean);
+        EXPECT_NEAR(mean->origin.x - chips[0].left(), 1 + 4 * design_px, 0.5F) << "the padding";
+        const auto quads = w.test.window(w.handle).scene().all<kui::QuadPrimitive>();
+        const auto chip_quad = std::ranges::find_if(
+            quads, [&](const kui::QuadPrimitive* q) { return q->bounds == chips[0]; });
+        ASSERT_NE(chip_quad, quads.end());
+        EXPECT_NEAR((*chip_quad)->radii.top_left, 4 * design_px, 0.01F);
+        // From the "Display" title to the metric tabs every length is a design pixel.
+        const kui::TextPrimitive* display = text_of(w.test.window(w.handle), "Display");
+        ASSERT_TRUE(display);
+        const float display_to_tabs = w.tabs().at(0).bounds.top() - display->origin.y;
+        if (!display_to_tabs_at_14)
+            display_to_tabs_at_14 = display_to_tabs;
+        EXPECT_NEAR(display_to_tabs, *display_to_tabs_at_14 * design_px, 1.0F);
+        if (rem > 14) {
+            EXPECT_TRUE(
+                testing::save_screenshot(w.test.window(w.handle), w.app, "table_settings_21.png"));
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kelvanor::desk

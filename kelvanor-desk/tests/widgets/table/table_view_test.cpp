@@ -331,6 +331,34 @@ TEST_F(TableOfTheDeltaToTheReference, ALapsOffsetDrawsItOnlyWhenItMovesTheLapAga
     EXPECT_GT(redraws_of_offset(1.5, 0.0), 0U) << "a time offset on the time axis";
 }
 
+// The values at the cursor are kept while nothing they come from moves: a lap's offset moves
+// that lap's value at the cursor standing still.
+TEST_F(TableOnRealLaps, ALapsOffsetMovesItsValueAtTheCursorStandingStill) {
+    change_cursor([](CursorState& c, CursorContext& cx) { set_axis(c, cx, CursorAxis::time); });
+    testing::draw_until_traces_settle(test_app, handle, *page);
+    const double x = 30.0;
+    move_cursor(x);
+    const auto key = app.read(app.global<SelectedLapsEntity>().entity).entries[1].lap.id();
+    const auto value_shown = [&] {
+        const auto& current = view()->read(app).current_values();
+        const auto found = current.find(key);
+        return found == current.end() ? std::nullopt : found->second.cell_values.at(0);
+    };
+    const std::optional<double> before = value_shown();
+    ASSERT_TRUE(before);
+    const std::uint64_t passes = view()->read(app).current_value_passes();
+    test_app.draw(handle);
+    test_app.draw(handle);
+    EXPECT_EQ(view()->read(app).current_value_passes(), passes) << "frames with nothing moved";
+    offset_second_lap(1.5, 0.0);
+    test_app.draw(handle);
+    const traces::ChannelTrace* trace = view()->read(app).metric_trace_at(0);
+    ASSERT_NE(trace, nullptr);
+    EXPECT_NE(value_shown(), before);
+    EXPECT_EQ(value_shown(), trace->lap_value_at({traces::TraceLapKind::Recorded, key}, x,
+                                                 telemetry::LapAxis::Time));
+}
+
 TEST_F(TableOnRealLaps, ASortHeaderClickSortsTheWidgetAndCyclesItsDirection) {
     const auto sort = [&] {
         return std::get<wr::PersistedTableWidget>(widget().read(app).saved.value).sort;
@@ -461,10 +489,12 @@ TEST_F(TableOnRealLaps, AScriptCellRunsOnTheLapsSamplesAndShowsItsValueBesideThe
     };
     test_app.draw(handle);
     EXPECT_EQ(script_texts(), (std::vector<std::string>(4, "\u2026"))) << "running";
+    EXPECT_EQ(prepared()->script_laps_pending.size(), 2U) << "both laps are asked again";
     for (int i = 0; i < 400 && std::ranges::count(script_texts(), "\u2026") > 0; ++i) {
         test_app.run_until_parked();
         test_app.draw(handle);
     }
+    EXPECT_TRUE(prepared()->script_laps_pending.empty()) << "a finished lap is not asked again";
     for (const auto& [key, entry] : prepared()->entries) {
         ASSERT_TRUE(entry.lap.cell_values.at(3)) << entry.lap.cell_texts.at(3);
         EXPECT_NEAR(*entry.lap.cell_values[3], *entry.lap.cell_values[2], 1e-9)

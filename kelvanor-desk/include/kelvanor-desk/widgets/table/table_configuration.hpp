@@ -22,6 +22,11 @@ std::expected<void, application::ApplicationError> validate_table_configuration(
 
 TableConfiguration table_configuration_of(const PersistedTableWidget& saved);
 
+// A saved sort as the table's settings give it: a metric sort names its aggregation in the
+// settings' form (a library script by its path, name and arguments, not the whole saved script).
+application::records::widgets::TableSortSetting table_sort_setting_of(
+    const application::records::widgets::TableSort& saved);
+
 // The library scripts a configuration's columns name, bound against the library: a column's
 // setting that the previous configuration's column of the same position holds is not looked up
 // again (the table keeps its own script for it); without a previous configuration every script

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "kelvanor-application/application_error.hpp"
@@ -65,6 +66,9 @@ struct PreparedTable {
     std::vector<std::pair<std::uint64_t, const void*>> members;
     std::vector<std::uint64_t> column_versions;
     float rem_size = 0.0F;
+    // The laps whose script cells are asked for again next frame: every lap as its rows are
+    // built; a lap leaves once none of its script cells runs and it is not recorded into.
+    std::unordered_set<std::uint64_t> script_laps_pending;
 };
 
 class TableView {
@@ -96,6 +100,8 @@ class TableView {
     std::optional<telemetry::CanonicalUnit> metric_quantity(std::size_t c) const;
     // How many times the rows were prepared (for tests and benchmarks).
     std::uint64_t preparations() const { return preparations_; }
+    // How many times the values at the cursor were worked out (for tests).
+    std::uint64_t current_value_passes() const { return current_value_passes_; }
 
     void toggle_group(std::uint64_t outing_key);
     void toggle_lap(std::uint64_t lap_key);
@@ -217,8 +223,8 @@ class TableView {
     bool prepared_fresh(const std::vector<TableLapGroup>& groups, float rem_size) const;
     void update_current_values(const kui::App& app);
     void measure(kui::Window& window, kui::App& app);
-    // Asks the cache for the script cells of every lap and sector row; true when a cell's text
-    // changed. Notes whether any of them is still running.
+    // Asks the cache for the script cells of the lap and sector rows of the pending laps; true
+    // when a cell's text changed. Notes whether any of them is still running.
     bool update_script_cells(kui::App& app);
     bool script_cells_running_ = false;
     // Writes the cache's answer for one script cell of a row; true when its text changed.
@@ -226,6 +232,12 @@ class TableView {
                           const ScriptAggregateLookup& lookup,
                           const std::optional<telemetry::scripting::Channel>& channel,
                           kui::App& app);
+    // Asks for the script cells of one lap's rows; true when a cell's text changed. Notes
+    // whether any of them is still running.
+    bool update_lap_script_cells(TableLapEntry& entry, std::uint64_t key, bool live,
+                                 const std::vector<TableColumnSource>& columns, kui::App& app);
+    // Every lap's script cells are asked for again next frame.
+    void queue_all_script_laps();
     // A lap's computed series as the column's script cells hand it to the cache: its samples,
     // and for a lap still recorded into, that it grows and what it appended since a snapshot.
     AggregateLapSeries script_series(const traces::TraceLap& lap, std::size_t column,
@@ -264,6 +276,23 @@ class TableView {
     bool remeasure_ = false;
     std::vector<std::uint64_t> trace_versions() const;
     TableCurrentValuesMap current_;
+    // What the values at the cursor were worked out from: a frame in which none of these moved
+    // keeps them. The generation moves with whatever changes them besides the rows, the traces
+    // and the cursor: a lap's offset, the cursor's axis, rows dropped.
+    struct CurrentValueInputs {
+        double cursor = 0;
+        kui::EntityId anchor_lap = 0;  // the lap the cursor jumped into; 0 for none
+        double anchor_value = 0;
+        std::uint64_t preparations = 0;
+        std::uint64_t live_row_refreshes = 0;
+        std::uint64_t generation = 0;
+        std::vector<std::uint64_t> column_versions;
+        friend bool operator==(const CurrentValueInputs&, const CurrentValueInputs&) = default;
+    };
+    std::optional<CurrentValueInputs> current_inputs_;
+    std::uint64_t current_generation_ = 0;
+    std::uint64_t current_value_passes_ = 0;
+    void clear_current_values() { ++current_generation_; }
     // Where each lap's value at the cursor was found in each column's series, by the lap's
     // place in the prepared groups and then the column: the next cursor position is searched
     // from there. Emptied with each new preparation.
