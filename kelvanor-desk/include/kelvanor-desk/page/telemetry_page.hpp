@@ -169,8 +169,9 @@ struct TelemetryPage {
     // a widget's settings, the page's detectors or markers): the page is marked changed, so the
     // workspace records the change, and draws again.
     void record_layout_change(kui::Context<TelemetryPage>& cx);
-    // The shares of width of the widgets of row `row` (a widget row), kept with the page.
-    void set_widget_widths(std::size_t row, const std::vector<float>& widths,
+    // The shares of width of the widgets of row `row` (a widget row) of the main rows, or of the
+    // side column when `in_column`, kept with the page.
+    void set_widget_widths(bool in_column, std::size_t row, const std::vector<float>& widths,
                            kui::Context<TelemetryPage>& cx);
     void sync_fractional_stack();
     void pull_row_fractions();
