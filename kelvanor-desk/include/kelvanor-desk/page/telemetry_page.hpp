@@ -188,9 +188,11 @@ struct TelemetryPage {
 
     // ---- applying a saved form in place (undo, redo, the view settings panel) ----
     // Keeps the views of items that survive and the selection when its item does. `prepared`
-    // rows, built beforehand, are taken for the plots of the record that they match.
-    void apply_persisted_page(const PersistedTelemetryPage& record, kui::Context<TelemetryPage>& cx,
-                              std::vector<PageRow> prepared = {});
+    // rows, built beforehand, are taken for the plots of the record that they match. Returns the
+    // plot rows the record no longer holds, their loads stopped, for the caller to release.
+    std::vector<PageRow> apply_persisted_page(const PersistedTelemetryPage& record,
+                                              kui::Context<TelemetryPage>& cx,
+                                              std::vector<PageRow> prepared = {});
     // A recorded state of the page (undo, redo, the workspace history): the page takes the
     // recorded column widths and collapse switches, which the in-place application above leaves
     // alone, and rebuilds its rows only when something besides the layout differs. Neither is a
