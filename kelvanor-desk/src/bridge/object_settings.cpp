@@ -7,6 +7,7 @@
 #include "kelvanor-application/features/settings_feature.hpp"
 #include "kelvanor-application/ipc/bounded_encoding.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-application/records/widgets/persisted_widget_records.hpp"
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk-model/state/ui_feature_adapters.hpp"
 #include "kelvanor-desk-model/state/workspace_changes.hpp"
@@ -49,9 +50,25 @@ bool omits_default(const ObjectTarget& target, const Json& fallback) {
     return !target.id.starts_with(widget_prefix) || fallback.is_null();
 }
 
+// A saved map may hold only the older switch for both automatic bounds, or none: each bound's
+// switch is then the one the map draws with, the older switch's or on.
+Json with_track_map_bound_switches(const Json& object) {
+    namespace wr = application::records::widgets;
+    const auto map =
+        application::read_value<application::Record<wr::PersistedTrackMapWidget>>(Json(object));
+    if (!map)
+        return object;
+    Json settled = object;
+    settled["value_min_auto"] = wr::value_min_automatic(*map);
+    settled["value_max_auto"] = wr::value_max_automatic(*map);
+    return settled;
+}
+
 // The object's settings: every member its record names, taken from the saved form; none when
 // one cannot be known or they do not read as the record.
-std::optional<Json> object_settings(const ObjectTarget& target, const Json& object) {
+std::optional<Json> object_settings(const ObjectTarget& target, const Json& saved) {
+    const Json object =
+        target.id == "widget_track_map" ? with_track_map_bound_switches(saved) : saved;
     if (has_settings_adapter(target.id)) {
         auto adapted = adapted_settings(target.id, object);
         if (!adapted)

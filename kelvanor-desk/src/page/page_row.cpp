@@ -37,6 +37,10 @@ PlotRowContent plot_row_of(kui::Entity<TelemetryPlot> plot) {
                 [plot](kui::App& a) {
                     a.update(plot, [](TelemetryPlot& p, auto&) { p.stop_trace_loads(); });
                 },
+            .release_step =
+                [plot](kui::App& a) {
+                    return a.update(plot, [](TelemetryPlot& p, auto&) { return p.release_step(); });
+                },
             .lay_out = plot_row_layout(plot)};
 }
 

@@ -12,6 +12,7 @@
 #include "kelvanor-desk/page/row_controls.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/page/view_bounds.hpp"
+#include "kelvanor-desk/page/widget_width_handles.hpp"
 #include "orsolt-ui/composition/composition.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/styled/drop_indicator.hpp"
@@ -283,6 +284,8 @@ kui::AnyElement TelemetryPage::render_column(std::optional<kui::AnyElement> vide
         content.relative_position().size_full().child(row.content_element());
         if (plot)
             content.child(view_bounds_probe(row.view_id()));
+        for (auto& handle : widget_width_handles(row, true, i, page, window, cx.app()))
+            content.child(std::move(handle));
         auto wrapper = kui::div();
         wrapper.id(kui::ElementId("column-row", i))
             .relative_position()

@@ -48,6 +48,18 @@ struct ReusePool {
         widget_rows.insert_or_assign(row.id, *row.widgets);
     }
 
+    // The plot rows no saved row took, their loads stopped: the page holds them no more.
+    std::vector<PageRow> unclaimed_plots(kui::App& app) {
+        std::vector<PageRow> left;
+        for (auto& [id, row] : plots) {
+            if (row.plot.stop_trace_loads)
+                row.plot.stop_trace_loads(app);
+            left.push_back(std::move(row));
+        }
+        plots.clear();
+        return left;
+    }
+
     PageRow take(const saved::PersistedTelemetryRow& saved_row, kui::App& app) {
         if (const auto* plot = std::get_if<saved::PersistedTelemetryPlot>(&saved_row.value))
             return take_plot(*plot, app);
@@ -177,9 +189,9 @@ SplitFractions split_first_fraction(const std::vector<float>& shares) {
     return {.first = shares.front(), .rest = {shares.begin() + 1, shares.end()}};
 }
 
-void TelemetryPage::apply_persisted_page(const PersistedTelemetryPage& record,
-                                         kui::Context<TelemetryPage>& cx,
-                                         std::vector<PageRow> prepared) {
+std::vector<PageRow> TelemetryPage::apply_persisted_page(const PersistedTelemetryPage& record,
+                                                         kui::Context<TelemetryPage>& cx,
+                                                         std::vector<PageRow> prepared) {
     kui::App& app = cx.app();
     PageGateScope gate(cx.entity_id(), cx.weak_entity());
     const std::optional<Uuid> selected = find_item_by_entity(app);
@@ -218,6 +230,7 @@ void TelemetryPage::apply_persisted_page(const PersistedTelemetryPage& record,
     }
     cx.notify();
     mark_page_gate(app);
+    return pool.unclaimed_plots(app);
 }
 
 void TelemetryPage::apply_recorded_page(const PersistedTelemetryPage& record,

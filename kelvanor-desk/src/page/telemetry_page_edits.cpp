@@ -88,11 +88,13 @@ void TelemetryPage::record_layout_change(kui::Context<TelemetryPage>& cx) {
     cx.notify();
 }
 
-void TelemetryPage::set_widget_widths(std::size_t row, const std::vector<float>& widths,
+void TelemetryPage::set_widget_widths(bool in_column, std::size_t row,
+                                      const std::vector<float>& widths,
                                       kui::Context<TelemetryPage>& cx) {
-    if (row >= rows.size() || !rows[row].widgets)
+    const std::vector<PageRow>& held = in_column ? column_rows : rows;
+    if (row >= held.size() || !held[row].widgets)
         return;
-    cx.app().update(*rows[row].widgets, [&](TelemetryWidgetRow& widget_row,
+    cx.app().update(*held[row].widgets, [&](TelemetryWidgetRow& widget_row,
                                             kui::Context<TelemetryWidgetRow>& rcx) {
         const std::size_t count = std::min(widths.size(), widget_row.widgets.size());
         for (std::size_t i = 0; i < count; ++i)

@@ -2,8 +2,8 @@
 // which shows either the selected item alone or the rows with their drop targets and the
 // "Add Row" control.
 
+#include <cmath>
 #include <memory>
-#include <numeric>
 
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk-model/state/script_settings_store.hpp"
@@ -19,6 +19,7 @@
 #include "kelvanor-desk/page/sector_bar.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/page/view_bounds.hpp"
+#include "kelvanor-desk/page/widget_width_handles.hpp"
 #include "kelvanor-desk/plot/telemetry_plot.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/styled/drop_indicator.hpp"
@@ -36,9 +37,8 @@ namespace design = orsolt::ui::design;
 using PageHandle = kui::WeakEntity<TelemetryPage>;
 
 constexpr float trailing_target_rems = 2.2857143F;  // 32 logical pixels
-// The least share a dragged boundary leaves a row of the page, and a widget of its row.
+// The least share a dragged boundary leaves a row of the page.
 constexpr float smallest_row_share = 0.05F;
-constexpr float smallest_widget_share = 0.1F;
 
 // A drop target taking rows, and widgets when `takes_widgets`; both land at main index `index`.
 kui::Div drop_target(kui::ElementId id, const PageHandle& page, std::size_t index,
@@ -71,75 +71,6 @@ kui::AnyElement expanded_plot_mark(const std::vector<PageRow>& rows, kui::Entity
     return expanded;
 }
 
-// The boundaries between the widgets of a widget row: dragging one trades width between the
-// widgets beside it (a widget keeps at least a tenth of the row); the widths are kept with the
-// page.
-std::vector<kui::AnyElement> widget_width_handles(const PageRow& row, std::size_t i,
-                                                  const PageHandle& page, kui::Window& window,
-                                                  kui::App& app) {
-    if (!row.widgets)
-        return {};
-    std::vector<float> widths;
-    for (const auto& widget : row.widgets->read(app).widgets) {
-        const float share = widget.read(app).width();
-        widths.push_back(share > 0.0F ? share : 1.0F);
-    }
-    if (widths.size() < 2)
-        return {};
-    const float total = std::accumulate(widths.begin(), widths.end(), 0.0F);
-    for (float& w : widths)
-        w /= total;
-    const bool add_column = row.widgets->read(app).has_room();
-    auto handles = fractional_stack_handles(
-        FractionalStackElement{
-            .name = "widget-width-handles",
-            .key = i,
-            .fractions = widths,
-            .horizontal = true,
-            .fill = true,
-            .resize =
-                [page, i, widths](std::size_t handle, float delta, kui::App& a) {
-                    StackFractions stack{
-                        .fractions = widths,
-                        .may_overflow = std::vector<std::uint8_t>(widths.size(), 0),
-                        .min_fraction = smallest_widget_share,
-                        .fill = true};
-                    float applied = 0.0F;
-                    update_page(page, a, [&](TelemetryPage& p, kui::Context<TelemetryPage>& pcx) {
-                        // The widths as the page holds them now: earlier steps of this drag moved
-                        // them.
-                        if (i < p.rows.size() && p.rows[i].widgets) {
-                            std::vector<float> now;
-                            for (const auto& widget : p.rows[i].widgets->read(a).widgets)
-                                now.push_back(widget.read(a).width());
-                            const float sum = std::accumulate(now.begin(), now.end(), 0.0F);
-                            if (now.size() == widths.size() && sum > 0.0F) {
-                                for (float& w : now)
-                                    w /= sum;
-                                stack.fractions = now;
-                            }
-                        }
-                        applied = resize_stack_handle(stack, handle, delta);
-                        if (std::fabs(applied) > fractional_stack_threshold)
-                            p.set_widget_widths(i, stack.fractions, pcx);
-                    });
-                    return applied;
-                }},
-        window);
-    // Over the widgets alone: between the row's handle and its Add Widget column.
-    auto over_widgets = kui::div();
-    over_widgets.absolute()
-        .top(kui::px(0))
-        .bottom(kui::px(0))
-        .left(kui::rems(widget_row_handle_column_rems))
-        .right(kui::rems(add_column ? widget_row_add_column_rems : 0.0F));
-    for (auto& handle : handles)
-        over_widgets.child(std::move(handle));
-    std::vector<kui::AnyElement> placed;
-    placed.push_back(kui::into_any(std::move(over_widgets)));
-    return placed;
-}
-
 kui::AnyElement row_wrapper(const PageRow& row, std::size_t i, const PageHandle& page,
                             kui::Window& window, kui::App& app) {
     const bool plot = row.kind == RowKind::Plot;
@@ -156,7 +87,7 @@ kui::AnyElement row_wrapper(const PageRow& row, std::size_t i, const PageHandle&
         .child(row.content_element())
         .child(std::move(before))
         .child(std::move(after));
-    for (auto& handle : widget_width_handles(row, i, page, window, app))
+    for (auto& handle : widget_width_handles(row, false, i, page, window, app))
         wrapper.child(std::move(handle));
     // A plot is found under the pointer by where it was drawn; the widgets of a widget row record
     // their own cells besides the row.

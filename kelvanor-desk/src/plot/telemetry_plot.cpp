@@ -324,6 +324,19 @@ void TelemetryPlot::stop_trace_loads() {
             trace.stop_loads();
 }
 
+bool TelemetryPlot::release_step() {
+    if (axes_.empty())
+        return true;
+    std::vector<ChannelTrace>& traces = axes_.back().traces;
+    if (traces.empty()) {
+        axes_.pop_back();
+        return axes_.empty();
+    }
+    if (traces.back().retire_step())
+        traces.pop_back();
+    return false;
+}
+
 void TelemetryPlot::refresh_traces() {
     for (PlotAxisTraces& axis : axes_) {
         for (ChannelTrace& trace : axis.traces) {

@@ -105,7 +105,7 @@ UiCommitStep PlotPreparation::commit(const application::UiCommitRequest&, kui::W
                                    .widgets = std::nullopt});
     }
     app.update(*page, [&](TelemetryPage& view, kui::Context<TelemetryPage>& cx) {
-        view.apply_persisted_page(*after, cx, std::move(prepared));
+        released_ = view.apply_persisted_page(*after, cx, std::move(prepared));
         expand_named_plot(view, *edit_, app);
     });
     timer.record(Phase::commit_structure);
@@ -120,11 +120,20 @@ UiCommitStep PlotPreparation::commit(const application::UiCommitRequest&, kui::W
 }
 
 bool PlotPreparation::has_steps() const {
-    return build_.holds_parts();
+    return build_.holds_parts() || !released_.empty();
 }
 
-void PlotPreparation::run_step(kui::App&) {
-    build_.release_step();
+void PlotPreparation::run_step(kui::App& app) {
+    if (build_.holds_parts()) {
+        build_.release_step();
+        return;
+    }
+    // A removed plot goes trace by trace, then axis by axis, so that no step drops it whole.
+    if (!released_.empty()) {
+        const auto& step = released_.back().plot.release_step;
+        if (!step || step(app))
+            released_.pop_back();
+    }
 }
 
 std::expected<std::unique_ptr<UiPreparation>, ApplicationError> begin_plot_preparation(

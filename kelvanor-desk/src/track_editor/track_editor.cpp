@@ -132,6 +132,18 @@ std::string TrackEditor::track_name(const kui::App& app) const {
     return name_input_ ? app.read(*name_input_).text() : track_name_;
 }
 
+bool TrackEditor::record_map_bounds(kui::Bounds bounds) {
+    const kui::Bounds& kept = canvas_bounds_;
+    // `==` is false for a NaN, so such bounds never count as the same.
+    const bool same = kept.origin.x == bounds.origin.x && kept.origin.y == bounds.origin.y &&
+                      kept.size.width == bounds.size.width &&
+                      kept.size.height == bounds.size.height;
+    if (same)
+        return false;
+    canvas_bounds_ = bounds;
+    return true;
+}
+
 kui::Point TrackEditor::world_to_screen(widgets::Vec2 world) const {
     return viewport_.unit_to_screen(viewport_.world_to_unit().apply(world), canvas_bounds_);
 }

@@ -223,10 +223,15 @@ kui::Canvas outline_canvas(const Weak& weak, std::optional<std::size_t> focused)
     return kui::canvas(
         [weak](kui::Bounds bounds, kui::Window&, kui::App& app) {
             // The fit and every pointer mapping use the area as laid out for this frame.
-            edit(weak, app, [&](TrackEditor& editor) {
-                editor.set_canvas_bounds(bounds);
+            (void)app.update(weak, [&](TrackEditor& editor, kui::Context<TrackEditor>& cx) {
+                // This frame's handles were placed from the area of the last one: a new area
+                // (a resized window) draws them again once this frame's effects have run.
+                if (editor.record_map_bounds(bounds))
+                    cx.defer(
+                        [](TrackEditor&, kui::Context<TrackEditor>& later) { later.notify(); });
                 editor.viewport().bounds = bounds;
-                return editor.viewport().fit(bounds);
+                if (editor.viewport().fit(bounds))
+                    cx.notify();
             });
         },
         [weak, focused](kui::Bounds, kui::Window& window, kui::App& app) {

@@ -320,6 +320,45 @@ TEST(ObjectSettings, ATrackMapTurnsItsSatelliteOnOnlyWithATrackAndTheMapService)
     EXPECT_EQ((*find_by_id(page_record(w), id))["satellite_visible"], true);
 }
 
+// A saved map may hold the older single switch for both automatic bounds, or no switch at all:
+// it is still published with each bound's switch as the map draws it, and can be configured.
+TEST(ObjectSettings, ATrackMapWithoutItsOwnBoundSwitchesIsPublishedAndConfigured) {
+    struct Case {
+        const char* name;
+        std::optional<bool> both, min, max;
+        bool min_auto, max_auto;
+    };
+    const std::vector<Case> cases = {
+        {"no switch", std::nullopt, std::nullopt, std::nullopt, true, true},
+        {"the older switch alone", false, std::nullopt, std::nullopt, false, false},
+        {"one bound's own switch over the older one", true, false, std::nullopt, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeskBridgeWindow w;
+        application::records::widgets::PersistedTrackMapWidget map;
+        map.name = "Map";
+        map.value_auto = c.both;
+        map.value_min_auto = c.min;
+        map.value_max_auto = c.max;
+        // A bound that does not follow the data is this one.
+        map.value_min = 0.0F;
+        map.value_max = 100.0F;
+        w.app.update(w.page(0), [&](TelemetryPage& p, kui::Context<TelemetryPage>& cx) {
+            p.add_widget_at(std::nullopt, {map}, cx);
+        });
+        const std::string id = map.id.to_string();
+        const Json object = published_object(w, "widget_track_map", id);
+        ASSERT_TRUE(object.is_object()) << "the map is published";
+        EXPECT_EQ(object["settings"]["value_min_auto"], c.min_auto);
+        EXPECT_EQ(object["settings"]["value_max_auto"], c.max_auto);
+        const auto renamed = w.run(*feature_of("widget_track_map"), "configure",
+                                   {{"target", id}, {"settings", {{"name", "Renamed"}}}});
+        ASSERT_TRUE(renamed.ok()) << renamed.message();
+        EXPECT_EQ((*find_by_id(page_record(w), id))["name"], "Renamed");
+    }
+}
+
 // A change that turns imagery on is first held to the map as it stands: when a setting it
 // affects has moved, or a setting it writes does not read, that is the answer, not the missing
 // track. Nothing is written either way.

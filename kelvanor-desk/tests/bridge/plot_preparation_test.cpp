@@ -28,16 +28,18 @@ struct PreparedPlotWindow : DeskBridgeWindow {
             views.push_back(row.view_id());
         return views;
     }
-    application::UiCommitRequest duplicate_first() {
+    application::UiCommitRequest duplicate_first() { return staged_on_first("duplicate"); }
+    // The structural command `operation` staged for the page's first plot.
+    application::UiCommitRequest staged_on_first(std::string operation) {
         const Json revision = document("workspace")["revision"];
         const Json arguments = {{"page", page(0).read(app).id.to_string()},
                                 {"target", page(0).read(app).rows.at(0).id.to_string()},
                                 {"expected_revision", revision}};
         auto staged = feature.prepare_commit(
-            published(), {.feature = "plots", .operation = "duplicate", .arguments = arguments});
+            published(), {.feature = "plots", .operation = operation, .arguments = arguments});
         EXPECT_TRUE(staged) << staged.error().message;
         return {.feature = "plots",
-                .operation = "duplicate",
+                .operation = std::move(operation),
                 .expected_revision = revision.get<std::uint64_t>(),
                 .prepared = std::move(*staged)};
     }
@@ -175,6 +177,47 @@ TEST(PlotPreparation, AnAbandonedPlotIsReleasedAndAMovedPageRefused) {
         w.handle, [&](kui::Window& window, kui::App& a) { return (*second)->advance(window, a); });
     ASSERT_TRUE(refused->final && refused->final->error);
     EXPECT_EQ(refused->final->error->message, "The object changed; inspect it before retrying.");
+}
+
+// A removed plot leaves the page at the commit, and is then released one trace per step, each
+// axis once it has none, the plot with its last axis.
+TEST(PlotPreparation, ARemovedPlotIsReleasedTraceByTraceAfterTheCommit) {
+    PreparedPlotWindow w;
+    const auto view = w.page(0).read(w.app).rows.at(0).plot.view.downcast<TelemetryPlot>();
+    ASSERT_TRUE(view.has_value());
+    const auto traces_left = [&] {
+        std::size_t count = 0;
+        for (const PlotAxisTraces& axis : view->read(w.app).axes())
+            count += axis.traces.size();
+        return count;
+    };
+    const std::size_t axes = view->read(w.app).axes().size();
+    const std::size_t traces = traces_left();
+    ASSERT_GT(traces, 0U);
+
+    const auto request = w.staged_on_first("remove");
+    auto preparation = root::begin_plot_preparation(request);
+    ASSERT_TRUE(preparation);
+    auto& plots = dynamic_cast<root::PlotPreparation&>(**preparation);
+    w.prepare(plots);
+    const UiCommitStep committed = *w.app.update_window(
+        w.handle,
+        [&](kui::Window& window, kui::App& a) { return plots.commit(request, window, a); });
+    ASSERT_EQ(committed.kind, UiCommitStep::Kind::committed)
+        << (committed.error ? committed.error->message : "");
+    for (const PageRow& row : w.page(0).read(w.app).rows)
+        EXPECT_NE(row.view_id(), view->id()) << "the page holds the plot no more";
+    ASSERT_TRUE(plots.has_steps()) << "the plot is released after the commit";
+    std::size_t steps = 0;
+    while (plots.has_steps() && steps < 100) {
+        const std::size_t before = traces_left();
+        plots.run_step(w.app);
+        EXPECT_LE(before - traces_left(), 1U) << "at most one trace a step";
+        ++steps;
+    }
+    EXPECT_EQ(traces_left(), 0U);
+    EXPECT_TRUE(view->read(w.app).axes().empty());
+    EXPECT_EQ(steps, traces + axes) << "a step per trace and one per axis";
 }
 
 // A preparation abandoned while its second axis is under construction gives back the newest item

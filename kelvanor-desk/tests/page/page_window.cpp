@@ -80,6 +80,7 @@ void install_stand_in_plot_rows(kui::App& app, std::shared_ptr<int> refreshes) {
                             ++*refreshes;
                     },
                 .stop_trace_loads = {},
+                .release_step = {},
                 .lay_out = {}};
         }});
 }

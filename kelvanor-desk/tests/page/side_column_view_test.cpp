@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "kelvanor-application/records/record_codec.hpp"
+#include "kelvanor-desk/page/view_bounds.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "orsolt-ui/init.hpp"
 #include "orsolt-ui/root/root.hpp"
@@ -362,6 +363,62 @@ TEST(SideColumnView, AFullColumnShowsNothingUnderARowItCannotTakeAndKeepsIt) {
     w.settle();
     EXPECT_EQ(w.read().column_rows.size(), 4U);
     EXPECT_EQ(w.read().rows.size(), 2U);
+}
+
+// The border between two widgets of a column row is dragged as a main row's is: the widths follow
+// each step, the page reports the change, and the widths are what the page saves.
+TEST(SideColumnView, DraggingTheBorderBetweenAColumnRowsWidgetsSharesOutItsWidth) {
+    PersistedTelemetryPage record = page_with_column(0, 1, 0.5F);
+    auto& column_row = std::get<saved::PersistedTelemetryWidgetRow>(record.column.rows[0].value);
+    saved::PersistedValueWidget second;
+    second.width = 1.0F;
+    second.name = "Value 2";
+    column_row.widgets.push_back({second});
+    ColumnWindow w(record);
+    int changes = 0;
+    const auto hearing = w.app.subscribe<PageChanged>(
+        w.page, [&](const auto&, const PageChanged&, kui::App&) { ++changes; });
+    const auto& cells = w.read().column_rows[0].widgets->read(w.app).widgets;
+    ASSERT_EQ(cells.size(), 2U);
+    const auto left = ViewBounds::bounds(cells[0].id());
+    const auto right = ViewBounds::bounds(cells[1].id());
+    ASSERT_TRUE(left && right);
+    ASSERT_GE(left->origin.x, column_left) << "the row is drawn in the column";
+    // The widgets share the width between the row's handle and its Add Widget column.
+    const float row_width = right->origin.x + right->size.width - left->origin.x;
+    const float border = (left->origin.x + left->size.width + right->origin.x) / 2.0F;
+    const QPoint press(static_cast<int>(border),
+                       static_cast<int>(left->origin.y + left->size.height / 2.0F));
+    QTest::mouseMove(w.qwindow, press);
+    QTest::mousePress(w.qwindow, Qt::LeftButton, {}, press);
+    w.settle();
+    // The first move only takes up the pointer; the drag runs from there.
+    QTest::mouseMove(w.qwindow, QPoint(press.x() + 1, press.y()));
+    w.settle();
+    QTest::mouseMove(w.qwindow, QPoint(press.x() + 21, press.y()));
+    w.settle();
+    const QPoint moved(press.x() + 41, press.y());
+    QTest::mouseMove(w.qwindow, moved);
+    w.settle();
+    QTest::mouseRelease(w.qwindow, Qt::LeftButton, {}, moved);
+    w.settle();
+    EXPECT_TRUE(testing::save_screenshot(w.window(), w.app, "side_column_widget_widths.png"));
+
+    EXPECT_GE(changes, 1) << "the page reports the widths it keeps";
+    const auto kept = w.read().to_persisted(w.app);
+    const auto& widgets =
+        std::get<saved::PersistedTelemetryWidgetRow>(kept.column.rows[0].value).widgets;
+    ASSERT_EQ(widgets.size(), 2U);
+    const auto width_of = [](const auto& widget) {
+        return std::visit([](const auto& w) { return w.width; }, widget.value);
+    };
+    const float first = width_of(widgets[0]);
+    const float total = first + width_of(widgets[1]);
+    EXPECT_NEAR(first / total, 0.5F + 40.0F / row_width, 0.01F) << "the left widget grew";
+    const auto widened =
+        ViewBounds::bounds(w.read().column_rows[0].widgets->read(w.app).widgets[0].id());
+    ASSERT_TRUE(widened.has_value());
+    EXPECT_NEAR(widened->size.width, left->size.width + 40.0F, 2.0F) << "and is drawn wider";
 }
 
 }  // namespace

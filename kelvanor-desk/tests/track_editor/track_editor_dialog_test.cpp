@@ -21,6 +21,7 @@
 #include "orsolt-ui/design/token_sets.hpp"
 #include "orsolt-ui/input/input_state.hpp"
 #include "orsolt-ui/slider/slider_state.hpp"
+#include "orsolt-ui/theme/theme.hpp"
 #include "support/screenshot.hpp"
 #include "ui-framework/scene.hpp"
 #include "ui-framework/window.hpp"
@@ -984,6 +985,47 @@ TEST_F(TrackEditorDialogTest, AHandleIsPickedWhenItsPressBecomesADrag) {
     w.settle();
     EXPECT_EQ(e.dragged_row(), std::nullopt);
     EXPECT_EQ(e.sectors().size(), 2u) << "a press on a handle adds nothing";
+}
+
+// A map laid out at a new size keeps its sector handles on their points within the frames the
+// window asks for, drawn as a platform draws them: only while the window wants a frame.
+TEST_F(TrackEditorDialogTest, TheSectorHandlesFollowTheMapWhenItIsLaidOutAtANewSize) {
+    auto file = telemetry::open_telemetry_file(std::filesystem::path(KELVANOR_TESTDATA_DIR) /
+                                               "vbo/25IR05_RdAm_FP1_Run05_TL.vbo");
+    ASSERT_TRUE(file) << file.error().text();
+    PreparedTrackEditor p =
+        prepare_track_editor(*track_from_outing(*file, "Road America"), std::nullopt, false);
+    p.start_save = save.starter();
+    auto editor = open_track_editor_dialog(std::move(p), w.window, w.app);
+    w.settle();
+    const TrackEditor& e = editor.read(w.app);
+    const auto& outline = e.outline().projected;
+    const auto screen_of = [&](std::size_t point) {
+        return e.world_to_screen({outline[point].east, outline[point].north});
+    };
+    w.click_at(screen_of(outline.size() / 3));
+    w.window.blur();
+    w.settle();
+    ASSERT_EQ(e.sectors().size(), 2u);
+    const std::uint64_t start = e.sectors()[1].start_sample;
+    const kui::Point before = screen_of(start);
+    ASSERT_FLOAT_EQ(handle_size(w.window.scene(), before), 10.0F);
+
+    // A smaller text size lays the dialog, and the map in it, out smaller.
+    orsolt::ui::Theme::global_mut(w.app).font_size = 12.0F;
+    orsolt::ui::Theme::sync_design_tokens(w.app);
+    w.app.refresh_windows();
+    for (int frame = 0; frame < 4 && w.window.needs_draw(); ++frame) {
+        w.test_app.run_until_parked();
+        w.window.draw(w.app);
+    }
+    const kui::Point after = screen_of(start);
+    ASSERT_GT(std::hypot(after.x - before.x, after.y - before.y), 5.0F) << "the map changed";
+    // The handle's 5 design pixels of radius shrink with the text.
+    EXPECT_NEAR(handle_size(w.window.scene(), after), 10.0F * 12.0F / 14.0F, 1e-3F)
+        << "the handle is on its point";
+    EXPECT_FLOAT_EQ(handle_size(w.window.scene(), before), 0.0F) << "and gone from the old one";
+    ASSERT_TRUE(testing::save_screenshot(w.window, w.app, "track_editor_smaller_text.png"));
 }
 
 // The outline's pedal colours follow the colour-vision mode chosen while the editor is open: the

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace kelvanor::desk {
 namespace {
 
@@ -112,6 +114,35 @@ TEST_F(TrackEditorModelTest, ALapsSuggestedSectorsOpenOnThePassTheyWereTakenFrom
         EXPECT_EQ(w.app.read(e.read(w.app).sectors().back().name_input).text(),
                   "S" + std::to_string(c.rows.size()));
     }
+}
+
+// The map area is kept when any component changes, and a NaN is never the same as what is kept.
+TEST_F(TrackEditorModelTest, OnlyAChangedMapAreaAsksForAnotherRender) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* name;
+        kui::Bounds next;
+        bool changed;
+    };
+    const kui::Bounds kept{{10, 20}, {400, 200}};
+    const std::vector<Case> cases{
+        {"the same area", kept, false},           {"x", {{11, 20}, {400, 200}}, true},
+        {"y", {{10, 21}, {400, 200}}, true},      {"width", {{10, 20}, {401, 200}}, true},
+        {"height", {{10, 20}, {400, 199}}, true}, {"a NaN", {{nan, 20}, {400, 200}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto e = editor(straight(80, false));
+        change(e, [&](TrackEditor& self) {
+            EXPECT_TRUE(self.record_map_bounds(kept)) << "the first area is new";
+            EXPECT_EQ(self.record_map_bounds(c.next), c.changed);
+        });
+    }
+    auto e = editor(straight(80, false));
+    change(e, [&](TrackEditor& self) {
+        EXPECT_TRUE(self.record_map_bounds({{nan, 20}, {400, 200}}));
+        EXPECT_TRUE(self.record_map_bounds({{nan, 20}, {400, 200}})) << "a NaN again";
+    });
 }
 
 TEST_F(TrackEditorModelTest, TheCanvasIsTheCentredSquareOfTheMapArea) {

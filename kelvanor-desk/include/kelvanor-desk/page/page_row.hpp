@@ -45,6 +45,9 @@ struct PlotRowContent {
     std::function<void(const traces::PageGateMark&, kui::App&)> refresh_traces;
     // Stops the loads of the plot's traces, signalling no change; may be empty.
     std::function<void(kui::App&)> stop_trace_loads;
+    // One step of releasing the plot once its page no longer holds it; true once nothing is
+    // left. May be empty: the plot is then dropped whole.
+    std::function<bool(kui::App&)> release_step;
     // Takes the page's layout for the row; may be empty.
     std::function<void(kui::App&, PlotRowLayout)> lay_out;
 };

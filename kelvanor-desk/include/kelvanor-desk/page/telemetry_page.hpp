@@ -169,8 +169,9 @@ struct TelemetryPage {
     // a widget's settings, the page's detectors or markers): the page is marked changed, so the
     // workspace records the change, and draws again.
     void record_layout_change(kui::Context<TelemetryPage>& cx);
-    // The shares of width of the widgets of row `row` (a widget row), kept with the page.
-    void set_widget_widths(std::size_t row, const std::vector<float>& widths,
+    // The shares of width of the widgets of row `row` (a widget row) of the main rows, or of the
+    // side column when `in_column`, kept with the page.
+    void set_widget_widths(bool in_column, std::size_t row, const std::vector<float>& widths,
                            kui::Context<TelemetryPage>& cx);
     void sync_fractional_stack();
     void pull_row_fractions();
@@ -187,9 +188,11 @@ struct TelemetryPage {
 
     // ---- applying a saved form in place (undo, redo, the view settings panel) ----
     // Keeps the views of items that survive and the selection when its item does. `prepared`
-    // rows, built beforehand, are taken for the plots of the record that they match.
-    void apply_persisted_page(const PersistedTelemetryPage& record, kui::Context<TelemetryPage>& cx,
-                              std::vector<PageRow> prepared = {});
+    // rows, built beforehand, are taken for the plots of the record that they match. Returns the
+    // plot rows the record no longer holds, their loads stopped, for the caller to release.
+    std::vector<PageRow> apply_persisted_page(const PersistedTelemetryPage& record,
+                                              kui::Context<TelemetryPage>& cx,
+                                              std::vector<PageRow> prepared = {});
     // A recorded state of the page (undo, redo, the workspace history): the page takes the
     // recorded column widths and collapse switches, which the in-place application above leaves
     // alone, and rebuilds its rows only when something besides the layout differs. Neither is a

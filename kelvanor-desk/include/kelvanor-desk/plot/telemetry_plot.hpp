@@ -119,6 +119,10 @@ class TelemetryPlot {
     void bind_page_gate(const traces::PageGateMark& gate);
     // Stops the loads of every trace, axis by axis in channel order (see ChannelTrace::stop_loads).
     void stop_trace_loads();
+    // One step of releasing a plot its page no longer holds: the last trace of its last axis (a
+    // trace with a result under way takes one more step), or that axis once it has none; true
+    // once nothing is left.
+    bool release_step();
     // The unit the axis at `index` shows its values in: the first that one of its traces gives
     // for a selected lap, the reference lap asked first; none past the axes, with no lap
     // selected, or without a trace that gives one.

@@ -46,6 +46,8 @@ class PlotPreparation final : public UiPreparation {
     std::uint64_t revision_ = 0;
     std::optional<ChannelConstructionInputs> inputs_;
     PlotBuild build_;
+    // The plots the change took off the page, released a step at a time after the commit.
+    std::vector<PageRow> released_;
 };
 
 // The staged adapter of "plots".

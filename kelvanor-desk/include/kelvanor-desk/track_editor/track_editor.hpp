@@ -123,6 +123,10 @@ class TrackEditor {
 
     // The map area as last laid out; the canvas maps world metres into its centred square.
     void set_canvas_bounds(kui::Bounds bounds) { canvas_bounds_ = bounds; }
+    // Keeps the map area laid out for this frame; answers whether it differs from the one kept
+    // (a NaN component always differs). The handles and the hover dot are placed from the kept
+    // area while the editor renders, so new bounds want the editor rendered again.
+    bool record_map_bounds(kui::Bounds bounds);
     kui::Bounds canvas_bounds() const { return canvas_bounds_; }
     kui::Point world_to_screen(widgets::Vec2 world) const;
     widgets::Vec2 pointer_to_world(kui::Point position) const;
