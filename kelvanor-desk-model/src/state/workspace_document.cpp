@@ -249,7 +249,7 @@ std::optional<SavedTrack> saved_track_file(const kui::App& app, const doc::Works
     return std::nullopt;
 }
 
-// The saved track, or nothing when the document has none or it has no sector (logged). A track
+// The saved track, or nothing when the document has none or it has no sector. A track
 // edited since it was read comes from its definition; any other from its file while that reads,
 // else from the definition, which then names no file.
 std::optional<SavedTrack> saved_track(const kui::App& app,
@@ -259,10 +259,8 @@ std::optional<SavedTrack> saved_track(const kui::App& app,
     if (auto from_file = saved_track_file(app, *read))
         return from_file;
     const auto& definition = *read->definition;
-    if (definition.sectors.empty()) {
-        log().warn("The workspace's track is invalid: it has no sector");
+    if (definition.sectors.empty())
         return std::nullopt;
-    }
     SavedTrack saved{.current = {.track = std::make_shared<const telemetry::Track>(
                                      definition.finish_point.lat, definition.finish_point.lon,
                                      definition.points, definition.sectors, definition.name)},

@@ -271,8 +271,8 @@ std::vector<std::filesystem::path> extension_files(const kui::App& app, const Wo
             files.push_back(std::move(*copy));
         else
             log().warn(
-                "The recording {} that extended the outing {} has not been downloaded; it "
-                "was skipped",
+                "Could not extend a restored outing: the recording {} that extended {} "
+                "has not been downloaded",
                 source_text(source), source_text(saved.source));
     }
     return files;

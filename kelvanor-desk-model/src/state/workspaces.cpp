@@ -18,11 +18,6 @@ namespace {
 
 using application::Json;
 
-spdlog::logger& log() {
-    static const auto logger = telemetry::module_logger(workspaces_log_target);
-    return *logger;
-}
-
 const kui::Entity<Workspaces>* entity_of(const kui::App& app) {
     const auto* global = app.try_global<WorkspacesEntity>();
     return global == nullptr ? nullptr : &global->entity;
@@ -267,10 +262,9 @@ void Workspaces::notify_error(kui::App& app, const std::string& message) {
     const auto* entity = entity_of(app);
     if (entity == nullptr)
         return;
+    // Without a window to show it in, the message is dropped.
     if (const auto& show = entity->read(app).show_message)
         show(app, message);
-    else
-        log().warn("{}", message);
 }
 
 std::pair<std::vector<WorkspaceEntry>, std::string> Workspaces::sorted_entries(

@@ -644,8 +644,10 @@ TEST(WorkspaceStore, ARestoredOutingIsExtendedByItsLocalAndDownloadedRecordingsI
     EXPECT_EQ(run.panel.extended[0].first, "first.ibt");
     EXPECT_EQ(run.panel.extended[0].second,
               (std::vector<fs::path>{home.cloud / "here", missing, second}));
-    EXPECT_TRUE(log.contains("warning: The recording Gone that extended the outing " +
-                             first.string() + " has not been downloaded; it was skipped"));
+    EXPECT_TRUE(
+        log.contains("warning: Could not extend a restored outing: the recording Gone "
+                     "that extended " +
+                     first.string() + " has not been downloaded"));
     const auto saved = capture_workspace_document(run.app)["outings"];
     ASSERT_EQ(saved.size(), 1u);
     const auto& extended_by = saved[0]["extended_by"];
