@@ -7,6 +7,7 @@
 #include "orsolt-ui/init.hpp"
 #include "orsolt-ui/input/input_state.hpp"
 
+#include "support/screenshot.hpp"
 #include "support/test_app.hpp"
 #include "ui-framework/scene.hpp"
 #include "ui-framework/window.hpp"
@@ -129,6 +130,8 @@ TEST_F(UploadWindow, AScopeChangeEmptiesTheSearchTypedOverTheOldOptions) {
     EXPECT_EQ(app.read(app.read(select().list).query_input).text(), "")
         << "the search field is empty";
     EXPECT_EQ(list_items(), (std::vector<std::string>{"Spa Classic", "Imola"}));
+    EXPECT_TRUE(testing::save_screenshot(test_app.window(handle), app,
+                                         "upload_picker_after_scope_change.png"));
 
     type("spa");
     EXPECT_EQ(list_items(), (std::vector<std::string>{"Spa Classic"}))
