@@ -180,30 +180,39 @@ class FileAttachment final : public UiPreparation {
     }
 
     // What the attachment holds is given up a piece per follow-up step, after the reply and
-    // after a refused or abandoned attachment alike: the tables' traces, an outing made but not
-    // shown, the pieces of one still being made, and last the worker's prepared data and the
-    // outings it was prepared with, dropped on the background executor.
+    // after a refused or abandoned attachment alike: the tables' traces, the global optimal lap
+    // made with an outing not shown (freed on the background executor), that outing, the lap
+    // entities and the entry of one still being made, and last, together on the background
+    // executor, the prepared import, the channel state it replaced, the worker's prepared data and
+    // the outings it was prepared with.
     bool has_steps() const override {
         return (tables_ && tables_->table_count() > 0) || built_ || replaced_channels_ ||
-               (building_ && building_->holds_anything()) || read_.worker ||
-               !outings_.outings.empty();
+               (building_ && (building_->holds_entities() || building_->holds_prepared())) ||
+               read_.worker || !outings_.outings.empty();
     }
     void run_step(kui::App& app) override {
-        if (tables_ && tables_->table_count() > 0)
+        if (tables_ && tables_->table_count() > 0) {
             (void)tables_->release_step();
-        else if (built_)
-            built_.reset();  // the outing frees its data on the background executor
-        else if (replaced_channels_)
+        } else if (built_ && built_->totals && built_->totals->global_optimal) {
             app.background().run(
-                [old = std::exchange(replaced_channels_, std::nullopt)]() mutable { old.reset(); });
-        else if (building_ && building_->holds_anything())
-            (void)building_->release_step(app);
-        else
-            app.background().run([prepared = std::exchange(read_.worker, std::nullopt),
+                [optimal = std::exchange(built_->totals->global_optimal, std::nullopt)]() mutable {
+                    optimal.reset();
+                });
+        } else if (built_) {
+            built_.reset();  // the outing frees its data on the background executor
+        } else if (building_ && building_->holds_entities()) {
+            (void)building_->release_step();
+        } else {
+            app.background().run([prepared = building_ ? building_->take_prepared() : nullptr,
+                                  channels = std::exchange(replaced_channels_, std::nullopt),
+                                  worker = std::exchange(read_.worker, std::nullopt),
                                   outings = std::exchange(outings_, {})]() mutable {
                 prepared.reset();
+                channels.reset();
+                worker.reset();
                 outings.outings.clear();
             });
+        }
     }
 
   private:

@@ -68,18 +68,16 @@ BuiltOuting PreparedOutingBuild::take(const kui::App& app, bool totals_as_panel_
     return built;
 }
 
-bool PreparedOutingBuild::holds_anything() const {
-    return prepared_ || entry_ || !laps_.empty();
+bool PreparedOutingBuild::holds_entities() const {
+    return entry_ || !laps_.empty();
 }
 
-bool PreparedOutingBuild::release_step(kui::App& app) {
+bool PreparedOutingBuild::release_step() {
     if (!laps_.empty())
         laps_.pop_back();
-    else if (entry_)
+    else
         entry_.reset();  // the entry frees its data on the background executor
-    else if (prepared_)
-        app.background().run([held = std::move(prepared_)]() mutable { held.reset(); });
-    return holds_anything();
+    return holds_entities();
 }
 
 }  // namespace kelvanor::desk

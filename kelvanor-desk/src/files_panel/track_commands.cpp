@@ -339,6 +339,9 @@ application::StagedChange staged_track_command(std::shared_ptr<const PreparedTra
     summary["inverse"] = Json{{"direction", "backward"}};
     summary["recovery_bytes"] = track_command_byte_limit;
     summary["expected_revision"] = expected_revision;
+    // A source configuration, and its undo and redo, answer with the source they configured.
+    if (command->configured_source)
+        summary["target"] = command->configured_source->to_string();
     return application::StagedChange{std::move(summary),
                                      application::Payload::of(std::move(command))};
 }

@@ -5,6 +5,7 @@
 #include "orsolt-ui/select/select_element.hpp"
 
 #include "ui-framework/app.hpp"
+#include "ui-framework/window.hpp"
 
 #include <algorithm>
 
@@ -17,7 +18,7 @@ kui::Entity<UploadSearchSelect> UploadSearchSelect::create(std::string search_pl
             return orsolt::ui::SelectState::make({}, std::nullopt, window, cx);
         });
     return app.new_entity<UploadSearchSelect>([&](kui::Context<UploadSearchSelect>& cx) {
-        UploadSearchSelect selector(std::move(search_placeholder), select);
+        UploadSearchSelect selector(std::move(search_placeholder), window.handle(), select);
         auto weak = cx.weak_entity();
         app.update(
             select, [&](orsolt::ui::SelectState& s, kui::Context<orsolt::ui::SelectState>& scx) {
@@ -105,6 +106,13 @@ void UploadSearchSelect::clear(kui::Context<UploadSearchSelect>& cx) {
     given_.clear();
     options_.clear();
     chosen_.reset();
+    // The query goes first, so that the emptied field's own search finds nothing to ask.
+    query_.clear();
+    if (kui::Window* window = cx.app().find_window(window_))
+        cx.app().update(cx.app().read(select_).list,
+                        [&](orsolt::ui::SelectList& list, orsolt::ui::SelectList::Cx& lcx) {
+                            list.clear_search(*window, lcx);
+                        });
     narrow(cx);
     cx.app().update(select_,
                     [&](orsolt::ui::SelectState& s, kui::Context<orsolt::ui::SelectState>& scx) {

@@ -151,14 +151,15 @@ TEST(FileAttachment, AnInspectedFileJoinsThePanelOnlyAtTheCommit) {
     ASSERT_FALSE(joined.laps.empty());
     EXPECT_GE(steps, joined.laps.size() + 2);
     EXPECT_FALSE(joined.staged) << "the import that held the outing has ended";
-    // What the attachment still holds goes a piece per follow-up step, the prepared data last.
+    // What the attachment still holds after the commit is the prepared import, the replaced
+    // channel state and the outings: they go together, in one follow-up step.
     std::size_t releases = 0;
     while ((*attachment)->has_steps() && releases < 1000) {
         (*attachment)->run_step(w.app);
         ++releases;
     }
     EXPECT_FALSE((*attachment)->has_steps());
-    EXPECT_GE(releases, 2U);
+    EXPECT_EQ(releases, 1U);
     EXPECT_EQ(w.outings(), 1U) << "releasing leaves the joined outing alone";
     // The new outing's identity is drawn when the call is prepared: the result names it as its
     // target, and the outing joins under it.

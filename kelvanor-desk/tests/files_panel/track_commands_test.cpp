@@ -886,6 +886,18 @@ TEST(TrackCommands, ConfigureRebuildsTheOutingAndKeepsTheTrack) {
               detect_outing_laps(file, current_track_handle(p.w.app)).laps.size());
     const auto contents = (*prepared)->recovery->contents();
     ASSERT_TRUE(contents && contents->before.source && contents->after.source);
+    // The committed answer names the configured source as its target, and so do its undo and
+    // redo.
+    const std::string source = p.w.app.read(outing).source.to_string();
+    EXPECT_EQ(staged_track_command(*prepared, 0).summary.value("target", Json()), source);
+    for (const char* direction : {"backward", "forward"}) {
+        auto recovered =
+            prepare_track_recovery(published(p.w.app, workspace_of(0)), **prepared,
+                                   {{"direction", direction}}, application::Uuid::nil());
+        ASSERT_TRUE(recovered.has_value()) << recovered.error().message;
+        EXPECT_EQ(staged_track_command(*recovered, 0).summary.value("target", Json()), source)
+            << direction;
+    }
 
     auto gone = prepare_configure(
         published(p.w.app, workspace_of(0)),

@@ -7,6 +7,7 @@
 #include "orsolt-ui/init.hpp"
 #include "orsolt-ui/input/input_state.hpp"
 
+#include "support/screenshot.hpp"
 #include "support/test_app.hpp"
 #include "ui-framework/scene.hpp"
 #include "ui-framework/window.hpp"
@@ -107,6 +108,34 @@ TEST_F(UploadWindow, TypingNarrowsTheOptionsTheSelectorHoldsAndTheChosenRowNames
     settle();
     EXPECT_EQ(list_items(), (std::vector<std::string>{"Spa six hours (practice)"}));
     EXPECT_EQ(view().chosen()->value, "e3") << "a choice stays until another is made";
+}
+
+// A new scope (another team or event) brings its own options: the search typed over the old
+// ones goes with them, so the reopened picker shows every new option under an empty field, and
+// the same text typed again searches the new options.
+TEST_F(UploadWindow, AScopeChangeEmptiesTheSearchTypedOverTheOldOptions) {
+    open();
+    type("spa");
+    ASSERT_EQ(list_items(), (std::vector<std::string>{"Spa 24 Hours", "SPA Six Hours"}));
+    key("escape");
+    ASSERT_FALSE(select().open);
+
+    app.update(*selector, [](UploadSearchSelect& s, kui::Context<UploadSearchSelect>& cx) {
+        s.clear(cx);
+        s.set_options({option("e7", "Spa Classic"), option("e8", "Imola")}, cx);
+    });
+    settle();
+    open();
+    ASSERT_TRUE(select().open);
+    EXPECT_EQ(app.read(app.read(select().list).query_input).text(), "")
+        << "the search field is empty";
+    EXPECT_EQ(list_items(), (std::vector<std::string>{"Spa Classic", "Imola"}));
+    EXPECT_TRUE(testing::save_screenshot(test_app.window(handle), app,
+                                         "upload_picker_after_scope_change.png"));
+
+    type("spa");
+    EXPECT_EQ(list_items(), (std::vector<std::string>{"Spa Classic"}))
+        << "the same text searches the new options";
 }
 
 // Every option row is the cloud option's own, avatars or not: the avatar, when the option has one,

@@ -48,9 +48,13 @@ class PreparedOutingBuild {
     // The channels the loaded outings offer with the new outing's added, taken out.
     AvailableExtraChannels take_channels() { return std::exchange(prepared_->channels, {}); }
 
-    // Gives up one piece of what the build holds; false once nothing is left.
-    bool release_step(kui::App& app);
-    bool holds_anything() const;
+    // Gives up one of the entities the build holds, the lap entities from the last, then the
+    // entry; false once none is left. The prepared import stays until it is taken.
+    bool release_step();
+    bool holds_entities() const;
+    // The prepared import, taken out so that it can be freed away from the UI thread.
+    std::shared_ptr<PreparedNativeImport> take_prepared() { return std::move(prepared_); }
+    bool holds_prepared() const { return prepared_ != nullptr; }
 
   private:
     PreparedOutingBuild() = default;

@@ -9,6 +9,7 @@
 
 #include "orsolt-ui/select/select_state.hpp"
 
+#include "ui-framework/app.hpp"
 #include "ui-framework/context.hpp"
 #include "ui-framework/element.hpp"
 #include "ui-framework/entity.hpp"
@@ -37,7 +38,8 @@ class UploadSearchSelect {
     void search(std::string query, kui::Context<UploadSearchSelect>& cx);
     using RemoteSearch = std::function<void(const std::string& query, kui::App& app)>;
     void set_remote_search(RemoteSearch search) { remote_search_ = std::move(search); }
-    // Forgets the options and the choice, telling no one.
+    // Forgets the options, the choice and the search typed over them, telling no one: the
+    // picker reopens on a new scope with an empty search field.
     void clear(kui::Context<UploadSearchSelect>& cx);
     // Forgets the choice, telling no one: the options shown are the cloud's again, the first
     // ("All events") named as the choice.
@@ -57,12 +59,16 @@ class UploadSearchSelect {
     kui::AnyElement render(kui::Window& window, kui::Context<UploadSearchSelect>& cx);
 
   private:
-    UploadSearchSelect(std::string search_placeholder, kui::Entity<orsolt::ui::SelectState> select)
-        : search_placeholder_(std::move(search_placeholder)), select_(std::move(select)) {}
+    UploadSearchSelect(std::string search_placeholder, kui::WindowHandle window,
+                       kui::Entity<orsolt::ui::SelectState> select)
+        : search_placeholder_(std::move(search_placeholder)),
+          window_(window),
+          select_(std::move(select)) {}
     void narrow(kui::Context<UploadSearchSelect>& cx);
     void show_option_looks(kui::App& app);
 
     std::string search_placeholder_;
+    kui::WindowHandle window_;              // the window the select's search field lives in
     std::vector<CloudSelectOption> given_;  // as the cloud service filled them
     std::vector<CloudSelectOption> options_;
     std::vector<CloudSelectOption> shown_;
