@@ -9,9 +9,7 @@
 #include "kelvanor-desk/events/filter_editor.hpp"
 #include "kelvanor-desk/page/add_dialog_form.hpp"
 #include "kelvanor-desk/widgets/events_settings_panel.hpp"
-#include "orsolt-ui/design/token_lookups.hpp"
 #include "ui-framework/into_element.hpp"
-#include "ui-framework/text_element.hpp"
 
 namespace kelvanor::desk {
 namespace {
@@ -23,20 +21,14 @@ using Choose = SavedEventsWidget (*)(SavedEventsWidget, std::size_t);
 struct FilterHost {
     kui::Entity<FilterEditor> editor;
     std::optional<kui::Subscription> changed{};
-    // Why the rules as they read now are not kept; none while they are.
-    std::optional<std::string> refusal{};
 };
 
 // The rules as they read now go into the widget's saved form when they pass the filter checks;
-// otherwise the widget keeps its rules and the dialog says why.
-void keep_rules(const WidgetHandle& widget, FilterHost& host, kui::App& app) {
+// otherwise the widget keeps its rules, without a message.
+void keep_rules(const WidgetHandle& widget, const FilterHost& host, kui::App& app) {
     std::vector<EventFilter> rules = host.editor.read(app).filters(app);
-    if (auto checked = validate_event_filter_alternatives(rules); !checked) {
-        host.refusal = checked.error().message;
-        app.refresh_windows();
+    if (!validate_event_filter_alternatives(rules))
         return;
-    }
-    host.refusal.reset();
     (void)app.update(widget, [&](TelemetryWidget& w, kui::Context<TelemetryWidget>& cx) {
         if (auto* events = std::get_if<SavedEventsWidget>(&w.saved.value)) {
             events->filter.event = std::move(rules);
@@ -136,14 +128,6 @@ struct EventsSettingsEditor {
                 .field("Source",
                        select_control(panel->source, widget, with_event_source, window, app));
         auto rules = settings_form::Section("Filters").view_child(filters->editor);
-        if (filters->refusal) {
-            // Rules the checks refuse are not kept: the editor says why, so the edit is not lost
-            // without a word.
-            auto refusal = kui::div();
-            refusal.text_color(orsolt::ui::design::design_color("danger"))
-                .child(kui::text(kui::SharedString(*filters->refusal)));
-            (void)std::move(rules).child(kui::into_any(std::move(refusal)));  // changes `rules`
-        }
         column.w_full().child(std::move(listing).render()).child(std::move(rules).render());
         return kui::into_any(std::move(column));
     }

@@ -228,6 +228,41 @@ TEST(ScriptArgumentSections, ASectionWaitsForTheDeclarationThenShowsOneRowPerInp
     EXPECT_EQ(w.changes[0].binding, std::nullopt);
 }
 
+// A channel input that declares a unit is labelled with its name and the unit in parentheses,
+// its description still behind the help icon; a number input's unit has a column of its own.
+TEST(ScriptArgumentSections, AChannelInputIsLabelledWithTheUnitItDeclares) {
+    const std::string source = "-- " + std::to_string(next_serial()) + R"luau(
+return {
+    name = "Four inputs",
+    kind = "math",
+    inputs = {
+        { name = "speed", kind = "channel", unit = "km/h", description = "vehicle" },
+        { name = "brake", kind = "channel" },
+        { name = "gear", kind = "channel", unit = "" },
+        { name = "window", kind = "number", default = 0.3, unit = "s" },
+    },
+    on_sample = function(state, sample, emit) end,
+})luau";
+    SectionWindow w(math_section(math_channel(source)));
+    w.settle();
+    EXPECT_TRUE(testing::save_screenshot(w.test_app.window(w.handle), w.app,
+                                         "script_argument_channel_unit_label.png"));
+    EXPECT_TRUE(w.lines("speed").empty());
+    const auto speed = w.lines("speed (km/h)");
+    ASSERT_EQ(speed.size(), 1U);
+    for (const char* bare : {"brake", "gear", "window"})
+        EXPECT_EQ(w.lines(bare).size(), 1U) << bare;
+    EXPECT_TRUE(w.lines("window (s)").empty());
+    std::vector<kui::Bounds> help;
+    for (const kui::SvgPrimitive* svg :
+         w.test_app.window(w.handle).scene().all<kui::SvgPrimitive>())
+        if (svg->path.view() == "icons/circle-help.svg")
+            help.push_back(svg->bounds);
+    ASSERT_EQ(help.size(), 1U);
+    EXPECT_GT(help[0].left(), speed[0]->origin.x + speed[0]->line.width());
+    EXPECT_NEAR(help[0].center().y, speed[0]->origin.y + speed[0]->line_height / 2, 2);
+}
+
 // Under each channel input the section says what it takes: an unbound input its default, that
 // it may stay empty, or nothing more; a bound one that the person chose it, with the way back.
 TEST(ScriptArgumentSections, AChannelInputSaysWhetherItIsAutomaticOptionalOrOverridden) {

@@ -1,6 +1,6 @@
 // An events widget's filter rules edited in its settings on a real window: a rule added and
 // bounded goes into the page's saved widget at Done; rules that fail the filter checks are not
-// kept, and the panel says why.
+// kept, and the panel shows no message for them.
 
 #include <gtest/gtest.h>
 
@@ -35,6 +35,9 @@ struct EventsSettingsPage {
     }
     EventsSettingsPage() {
         settle();
+        open();
+    }
+    void open() {
         const auto widgets = *w.read().rows.back().widgets;
         open_widget_settings(widgets.read(w.app).widgets.at(0).downgrade(), w.window, w.app);
         settle();
@@ -135,26 +138,32 @@ TEST(EventsWidgetFilters, ARuleAddedAndBoundedInTheSettingsIsSavedWithTheWidget)
     EXPECT_FALSE(page.saved_rules()[1].max_value);
 }
 
-TEST(EventsWidgetFilters, RulesThatFailTheChecksAreNotKeptAndThePanelSaysWhy) {
+TEST(EventsWidgetFilters, RulesThatFailTheChecksAreNotKeptAndThePanelShowsNoMessage) {
     EventsSettingsPage page;
     auto switches = page.controls(kui::AccessRole::switch_button);
     ASSERT_EQ(switches.size(), 2U);
     page.click(switches[0]);
     page.click(switches[1]);
 
-    // The minimum typed above the maximum: the rule is kept as it was.
+    // The minimum typed above the maximum: the rule is kept as it was, and nothing says so.
     const auto inputs = page.controls(kui::AccessRole::text_input);
     ASSERT_GE(inputs.size(), 2U);
     page.click(inputs[0]);
     for (const char* key : {"ctrl-a", "5"})
         page.w.test_app.simulate_keystroke(page.w.handle, key);
     page.settle();
-    EXPECT_TRUE(page.shows("The minimum event value cannot exceed the maximum."));
+    EXPECT_FALSE(page.shows("The minimum event value cannot exceed the maximum."));
+    page.done();
+    ASSERT_EQ(page.saved_rules().size(), 1U);
+    EXPECT_EQ(page.saved_rules().at(0).min_value, 0.0);
+    EXPECT_EQ(page.saved_rules().at(0).max_value, 0.0);
 
+    // A rule that passes is kept again.
+    page.open();
+    page.click(page.controls(kui::AccessRole::text_input).at(0));
     for (const char* key : {"ctrl-a", "-", "1"})
         page.w.test_app.simulate_keystroke(page.w.handle, key);
     page.settle();
-    EXPECT_FALSE(page.shows("The minimum event value cannot exceed the maximum."));
     page.done();
     ASSERT_EQ(page.saved_rules().size(), 1U);
     EXPECT_EQ(page.saved_rules().at(0).min_value, -1.0);

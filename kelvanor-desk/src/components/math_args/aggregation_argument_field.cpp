@@ -83,8 +83,8 @@ kui::AnyElement render_aggregation_argument_fields(const AggregationArgumentFiel
     if (!shown && answers)
         shown = automatic_value(*answers);
     auto label = kui::div();
-    label.flex_1().child(render_argument_label(field.id + "-help", field.input.name,
-                                               field.input.description, "support"));
+    label.flex_1().child(
+        render_argument_label(field.id + "-help", field.label, field.input.description, "support"));
     auto select = control_column();
     select.child(ChannelChoiceSelect{
         .value = std::move(shown),

@@ -41,11 +41,21 @@ std::optional<ts::ScriptArgBinding> channel_binding(std::optional<ts::Channel> c
     return ts::ScriptArgBinding{std::move(*chosen)};
 }
 
+// A channel input is labelled with its name, followed by the unit it declares when it declares
+// one.
+std::string channel_label(const ts::ScriptInputDecl& input) {
+    const auto& unit = input.channel()->unit;
+    if (!unit || unit->empty())
+        return input.name;
+    return fmt::format("{} ({})", input.name, *unit);
+}
+
 // The label at the left and the select at the right, and under the select what the input takes.
 kui::AnyElement channel_row(const SectionInputs& section, const ts::ScriptInputDecl& input,
                             kui::Window& window, kui::App& app) {
     return render_aggregation_argument_fields(
         {.id = section.id + "-" + input.name,
+         .label = channel_label(input),
          .input = input,
          .value = section.channel_of(input.name),
          .empty_text = section.empty_channel_text,

@@ -27,7 +27,8 @@ namespace kelvanor::desk {
 inline constexpr const char* aggregation_channel_hint = "Required: bind a channel";
 
 struct AggregationArgumentField {
-    std::string id;  // the select's; its states and parts are keyed under it
+    std::string id;     // the select's; its states and parts are keyed under it
+    std::string label;  // beside the select; the input's description stays behind its help icon
     telemetry::scripting::ScriptInputDecl input;         // a channel input
     std::optional<telemetry::scripting::Channel> value;  // none while automatic
     std::string empty_text;                    // the select's text while it shows no channel
