@@ -37,6 +37,7 @@ constexpr std::string_view capabilities_method = "capabilities.list";
 struct HandlerRace {
     Notifier changed;
     bool client_spoke = false;
+    bool settled = false;  // the race is over: the stream may be gone
     std::optional<Outcome> outcome;
     asio::cancellation_signal stop_handler;
 };
@@ -59,6 +60,25 @@ bool client_spoke_again(int fd) {
     }
 }
 
+// Waits for the client to write, close or fail. The event loop may report a
+// socket ready when the report was meant for one closed just before this one
+// took its place, so a report counts only once the socket shows something;
+// until then the client is watched again.
+void watch_client(IpcStream& stream, std::shared_ptr<HandlerRace> race) {
+    stream.async_wait(IpcStream::wait_read, [&stream, race](const asio::error_code& error) {
+        // Only the race cancels the wait, once the handler is done.
+        if (error == asio::error::operation_aborted || race->settled) {
+            return;
+        }
+        if (!error && !client_spoke_again(stream.native_handle())) {
+            watch_client(stream, race);
+            return;
+        }
+        race->client_spoke = true;
+        race->changed.notify_all();
+    });
+}
+
 // Runs the handler while watching the client, and waits for the first of
 // the two. Empty when the client wrote, closed or failed first: the handler is
 // then cancelled where it stands. The client side waits for the stream to
@@ -67,13 +87,7 @@ bool client_spoke_again(int fd) {
 Task<std::optional<Outcome>> race_handler_against_client(
     IpcStream& stream, std::shared_ptr<ApplicationServiceContext> service, Request request) {
     auto race = std::make_shared<HandlerRace>();
-    stream.async_wait(IpcStream::wait_read, [race](const asio::error_code& error) {
-        // Only this task cancels the wait, once the handler is done.
-        if (error != asio::error::operation_aborted) {
-            race->client_spoke = true;
-            race->changed.notify_all();
-        }
-    });
+    watch_client(stream, race);
     asio::co_spawn(
         stream.get_executor(),
         [race, service, request = std::move(request)]() mutable -> Task<void> {
@@ -90,6 +104,7 @@ Task<std::optional<Outcome>> race_handler_against_client(
             co_return std::nullopt;
         }
         if (race->outcome) {
+            race->settled = true;
             asio::error_code ignored;
             stream.cancel(ignored);  // ends the pending wait
             co_return std::move(*race->outcome);

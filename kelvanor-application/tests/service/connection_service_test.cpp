@@ -7,6 +7,9 @@
 #include <thread>
 #include <vector>
 
+#include <asio/io_context.hpp>
+#include <asio/post.hpp>
+
 #include "kelvanor-application/ipc/connection_service.hpp"
 #include "kelvanor-application/ipc/endpoint.hpp"
 #include "kelvanor-application/ipc/frame_io.hpp"
@@ -252,6 +255,38 @@ TEST(ConnectionServiceTest, ClientThatWritesAgainAbandonsTheWork) {
     TestService service;
     const int fd = service.connect_raw();
     expect_abandoned_call(service, fd);
+}
+
+// The event loop can report a socket that closed as ready after a new one has taken its
+// place: the new connection must not read that report as its client speaking again, and
+// drop a slow call whose client is still waiting for the answer.
+TEST(ConnectionServiceTest, AReadinessReportLeftByAClosedSocketDoesNotAbandonAnotherCall) {
+    TestService service;
+    asio::io_context io(1);
+    int gone[2];
+    int call[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, gone), 0);
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, call), 0);
+    auto closing = std::make_unique<IpcStream>(io, gone[0]);
+    io.poll();  // the loop has looked at its sockets once and waits to look again
+    io.restart();
+    testing::send_frame(call[1],
+                        request_text("feature.execute", execute("wait", Json{{"delay_ms", 50}})));
+    ::close(gone[1]);  // readable at the loop's next look, by then closed here
+    asio::post(io, [&] {
+        closing.reset();
+        asio::co_spawn(
+            io, serve_ipc_connection(IpcStream(io, call[0]), service.context, service.registry),
+            asio::detached);
+    });
+    io.run_for(10s);
+    const std::string reply = testing::read_until_closed(call[1]);
+    ::close(call[1]);
+    ASSERT_GT(reply.size(), frame_header_size) << "the call was dropped unanswered";
+    auto response = decode_response(reply.substr(frame_header_size));
+    ASSERT_TRUE(response.has_value());
+    ASSERT_TRUE(response->result.has_value()) << response->result.error().message;
+    EXPECT_EQ(*response->result, (Json{{"slept", true}}));
 }
 
 // A connection carries one request: once its answer is written the service
