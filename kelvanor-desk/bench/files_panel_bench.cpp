@@ -124,13 +124,28 @@ void LapDetectionOfFourHourOutings(benchmark::State& state) {
 }
 BENCHMARK(LapDetectionOfFourHourOutings)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void TrackChangeOverFourHourOutings(benchmark::State& state) {
+// The largest change a track change takes: four outings holding 128 laps in all (a change over
+// more is refused before any work), each about 45 minutes at 20 Hz.
+std::vector<FileHandle> outings_at_the_lap_limit() {
+    std::vector<FileHandle> files;
+    for (int i = 0; i < 4; ++i)
+        files.push_back(outing_of(30, 20.0));
+    return files;
+}
+
+std::size_t lap_count(Panel& p) {
+    std::size_t laps = 0;
+    for (const auto& outing : p.app.read(p.panel).outings)
+        laps += p.app.read(outing).laps.size();
+    return laps;
+}
+
+void TrackChangeOverFourOutingsAtTheLapLimit(benchmark::State& state) {
     Panel p;
-    for (const auto& file : hour_outings())
+    for (const auto& file : outings_at_the_lap_limit())
         p.add(file);
     p.test_app.run_until_parked();
-    // Every change installs the circuit anew, so each one detects every outing's laps against
-    // it, the same work as the detection it is compared with.
+    // Every change installs the circuit anew, so each one detects every outing's laps against it.
     for (auto _ : state) {
         bool done = false;
         change_track(p.app, {.track = circuit()}, [&](auto result) { done = result.has_value(); });
@@ -138,17 +153,18 @@ void TrackChangeOverFourHourOutings(benchmark::State& state) {
         if (!done)
             state.SkipWithError("the track change did not commit");
     }
+    state.counters["laps"] = static_cast<double>(lap_count(p));
 }
-BENCHMARK(TrackChangeOverFourHourOutings)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(TrackChangeOverFourOutingsAtTheLapLimit)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same change with a speed plot drawing two selected laps: its traces are rebuilt against
 // the new laps, their series computed, before the change commits.
-void TrackChangeWithAPlotOverFourHourOutings(benchmark::State& state) {
+void TrackChangeWithAPlotOverFourOutingsAtTheLapLimit(benchmark::State& state) {
     Panel p;
     p.app.set_global(AppSettingsEntity{p.app.new_entity_with(AppSettings{})});
     install_cursor(p.app);
     track_state::set_track(circuit(), false, false, p.app);
-    for (const auto& file : hour_outings())
+    for (const auto& file : outings_at_the_lap_limit())
         p.add(file);
     p.test_app.run_until_parked();
     const auto outing = p.app.read(p.panel).outings.at(1);
@@ -173,7 +189,9 @@ void TrackChangeWithAPlotOverFourHourOutings(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(plot);
 }
-BENCHMARK(TrackChangeWithAPlotOverFourHourOutings)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(TrackChangeWithAPlotOverFourOutingsAtTheLapLimit)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 
