@@ -426,6 +426,57 @@ TEST(LiveRoad, FollowingPutsTheNewestLiveLapIntoTheSelection) {
     EXPECT_TRUE(link->following);
 }
 
+// The user selected the newest lap before following reached it, then deselected it: following
+// adds it back as its own, so the next lap takes its place instead of joining beside it.
+TEST(LiveRoad, ALapFollowingAddsBackIsReplacedByTheNextLap) {
+    telemetry::testing::OutingBuilder builder(telemetry::testing::CircuitSpec{}, 20.0);
+    builder.drive(5.0, 60.0).drive(62.0, 62.0).drive(61.0, 61.0);
+    const test::WrittenStream stream = test::write_stream(*builder.build());
+    LiveRoad road;
+    road.sent = &stream;
+    install_track_state(road.app);
+    track_state::set_track(CurrentTrack{.track = telemetry::testing::make_circuit_track(
+                                            telemetry::testing::CircuitSpec{}),
+                                        .source_path = std::nullopt},
+                           false, false, road.app);
+    road.attach();
+    const auto& selection = road.app.global<SelectedLapsEntity>().entity;
+    std::size_t sent = 0;
+    // Streams until the outing's newest lap is another than `lap`.
+    const auto stream_past = [&](std::optional<kui::EntityId> lap) {
+        auto newest = newest_live_lap(road.app, *road.outing);
+        while (sent < stream.frames.size()) {
+            const std::size_t end = std::min(stream.frames.size(), sent + 8);
+            EXPECT_TRUE(road.stream({stream.frames.begin() + static_cast<std::ptrdiff_t>(sent),
+                                     stream.frames.begin() + static_cast<std::ptrdiff_t>(end)}));
+            sent = end;
+            newest = newest_live_lap(road.app, *road.outing);
+            if (newest && newest->id() != lap)
+                return newest;
+        }
+        return decltype(newest){};
+    };
+    const auto found = stream_past(std::nullopt);
+    ASSERT_TRUE(found);
+    const auto first = *found;
+    road.app.update(selection, [&](SelectedLaps& laps, SelectionContext& cx) {
+        select_lap(laps, cx, LapHandle::of_lap(first, *road.outing), 0);
+    });
+    set_live_following(road.app, road.outing->id(), true);
+    ASSERT_TRUE(live_link(road.app, *road.outing)->follow_target);
+    EXPECT_FALSE(live_link(road.app, *road.outing)->follow_target->owned) << "the user selected it";
+    road.app.update(selection, [&](SelectedLaps& laps, SelectionContext& cx) {
+        deselect_lap(laps, cx, first.id(), 0);
+    });
+    EXPECT_TRUE(selection.read(road.app).contains(first.id())) << "following adds it back";
+    EXPECT_TRUE(live_link(road.app, *road.outing)->follow_target->owned);
+
+    const auto next = stream_past(first.id());
+    ASSERT_TRUE(next);
+    EXPECT_TRUE(selection.read(road.app).contains(next->id()));
+    EXPECT_FALSE(selection.read(road.app).contains(first.id()));
+}
+
 // The cursor follows the newest live lap on its axis (with the lap's comparison offset) while
 // following owns it; a move the user makes ends that, and enabling following again resumes it.
 TEST(LiveRoad, TheCursorFollowsTheNewestLiveLapUntilTheUserMovesIt) {
