@@ -19,8 +19,8 @@ telemetry::LapPtr selected_reference(const kui::App& app) {
     return std::dynamic_pointer_cast<const telemetry::Lap>(lap_data(app, *laps.reference));
 }
 
-// A lap from finish to finish that grows no more. One without sectors (timed against a track
-// that has none) still has its pedals and braking to lay over the outline.
+// A lap from finish to finish that grows no more; with sectors or not, it has its pedals and
+// braking to lay over the outline.
 telemetry::LapPtr first_complete_lap(const kui::App& app) {
     const auto panel = files_panel(app);
     if (!panel)
