@@ -75,11 +75,6 @@ std::shared_ptr<const telemetry::LapView> lap_data(const kui::App& app, const La
     return *recorded->read(app).lap;
 }
 
-bool lap_has_sectors(const kui::App& app, const LapHandle& lap) {
-    const auto data = lap_data(app, lap);
-    return data && data->track_sector_count() > 0;
-}
-
 std::optional<LapChangeRange> live_lap_changes_since(const kui::App& app, const LapHandle& lap,
                                                      std::uint64_t revision) {
     if (lap.kind != SelectedLapKind::recorded_or_live_lap)

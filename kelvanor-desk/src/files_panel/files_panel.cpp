@@ -32,18 +32,18 @@ std::size_t current_sector_count(const kui::App& app) {
     return global->track->track->sectors().size();
 }
 
-// The complete laps of every enabled outing, as shared values the background can read.
+// Every lap of every enabled outing, as shared values the background can read. A live outing's
+// running lap is among them: its finished sectors count, while the bests and the optimal lap
+// leave out its lap time and the sector it is still in.
 std::vector<telemetry::LapPtr> enabled_laps(const FilesPanel& panel, const kui::App& app) {
     std::vector<telemetry::LapPtr> laps;
     for (const auto& outing : panel.outings) {
         const LoadedOuting& state = app.read(outing);
         if (!state.enabled)
             continue;
-        for (const auto& lap : state.laps) {
-            const RevisionedLap& held = app.read(lap);
-            if (held.complete && held.lap)
+        for (const auto& lap : state.laps)
+            if (const RevisionedLap& held = app.read(lap); held.lap)
                 laps.push_back(*held.lap);
-        }
     }
     return laps;
 }

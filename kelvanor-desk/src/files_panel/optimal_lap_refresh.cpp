@@ -12,7 +12,7 @@
 namespace kelvanor::desk {
 namespace {
 
-// The laps of a live outing complete frame after frame: the requests of such a burst are
+// The laps of a live outing change frame after frame: the requests of such a burst are
 // computed once, a frame after the first of them.
 constexpr auto optimal_refresh_delay = std::chrono::milliseconds(16);
 
@@ -27,11 +27,12 @@ OptimalLapRefreshes& refreshes(kui::App& app) {
     return app.global_mut<OptimalLapRefreshes>();
 }
 
-std::vector<telemetry::LapPtr> complete_laps(const LoadedOuting& outing, const kui::App& app) {
+// Every lap of the outing, a live outing's running lap too: its finished sectors may be the
+// fastest, and the sector it is still in is no complete sector.
+std::vector<telemetry::LapPtr> outing_laps(const LoadedOuting& outing, const kui::App& app) {
     std::vector<telemetry::LapPtr> laps;
     for (const auto& lap : outing.laps)
-        if (lap.read(app).complete)
-            laps.push_back(lap_snapshot(app, lap));
+        laps.push_back(lap_snapshot(app, lap));
     return laps;
 }
 
@@ -66,7 +67,7 @@ kui::Task<void> refresh(kui::WeakEntity<LoadedOuting> weak, kui::EntityId id, ku
             break;
         const std::uint64_t seen = refreshes(app).requests[id];
         auto computing = app.background().spawn(
-            [laps = complete_laps(outing->read(app), app)] { return optimal_lap_of(laps); });
+            [laps = outing_laps(outing->read(app), app)] { return optimal_lap_of(laps); });
         outing.reset();  // the outing may be released while the lap is computed
         auto optimal = co_await computing;
         outing = weak.upgrade();

@@ -14,13 +14,13 @@ telemetry::LapPtr selected_reference(const kui::App& app) {
     if (!selection)
         return nullptr;
     const SelectedLaps& laps = selection->entity.read(app);
-    if (!laps.reference || laps.reference->kind != SelectedLapKind::recorded_or_live_lap ||
-        !lap_has_sectors(app, *laps.reference))
+    if (!laps.reference || laps.reference->kind != SelectedLapKind::recorded_or_live_lap)
         return nullptr;
     return std::dynamic_pointer_cast<const telemetry::Lap>(lap_data(app, *laps.reference));
 }
 
-// Only a lap divided into the track's sectors is laid over the track being edited.
+// A lap from finish to finish that grows no more; with sectors or not, it has its pedals and
+// braking to lay over the outline.
 telemetry::LapPtr first_complete_lap(const kui::App& app) {
     const auto panel = files_panel(app);
     if (!panel)
@@ -31,8 +31,7 @@ telemetry::LapPtr first_complete_lap(const kui::App& app) {
         for (const auto& lap : outing.read(app).laps) {
             const RevisionedLap& state = lap.read(app);
             if (state.complete && state.lap && *state.lap &&
-                (*state.lap)->kind.kind == telemetry::LapKind::RegularLap &&
-                lap_has_sectors(app, LapHandle::of_lap(lap, outing)))
+                (*state.lap)->kind.kind == telemetry::LapKind::RegularLap)
                 return *state.lap;
         }
     }

@@ -87,14 +87,14 @@ void follow_newest_lap(kui::App& app, const kui::Entity<LoadedOuting>& outing) {
             }
         });
     }
-    if (link->follow_target && link->follow_target->lap == newest->id())
+    // A remembered newest lap that is still selected keeps its flag; one following has just
+    // added back (after the user deselected it) is following's own again, so the next lap
+    // replaces it.
+    if (decision.kind == FollowDecision::nothing && previous && previous->lap == newest->id())
         return;
-    const bool owned = decision.kind == FollowDecision::add ||
-                       decision.kind == FollowDecision::replace_previous ||
-                       (!was_selected && decision.kind != FollowDecision::nothing);
     app.update(outing, [&](LoadedOuting& state, kui::Context<LoadedOuting>&) {
         if (state.live)
-            state.live->follow_target = FollowTarget{.lap = newest->id(), .owned = owned};
+            state.live->follow_target = FollowTarget{.lap = newest->id(), .owned = !was_selected};
     });
 }
 

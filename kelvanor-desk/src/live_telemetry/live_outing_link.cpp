@@ -50,6 +50,15 @@ bool same_lap(const telemetry::Lap& a, const telemetry::Lap& b) {
     return a.start == b.start && a.end == b.end && a.kind == b.kind;
 }
 
+// The sectors a lap has finished: the running lap's sector times the optimal lap may take.
+std::size_t finished_sectors(const telemetry::Lap& lap) {
+    std::size_t finished = 0;
+    for (const auto& span : lap.sectors())
+        if (span && span->status == telemetry::SectorStatus::Complete)
+            ++finished;
+    return finished;
+}
+
 // The origin of the deselection of a re-cut live lap: dropped, so it makes no event.
 constexpr ChangeOrigin recut_lap_origin = 5;
 
@@ -75,8 +84,8 @@ bool sync_lap_entities(kui::App& app, const kui::Entity<LoadedOuting>& outing,
         wanted.push_back(*laps.running);
     std::vector<kui::Entity<RevisionedLap>> entities = outing.read(app).laps;
     bool listed = entities.size() != wanted.size();
-    // The optimal lap is made of the complete laps: it is computed again when one of them came,
-    // went or changed.
+    // The optimal lap is made of the laps' finished sectors: it is computed again when a
+    // complete lap came, went or changed, or the running lap finished a sector.
     bool completed_changed = false;
     std::vector<kui::EntityId> recut;
     for (std::size_t i = 0; i < wanted.size(); ++i) {
@@ -93,7 +102,8 @@ bool sync_lap_entities(kui::App& app, const kui::Entity<LoadedOuting>& outing,
         } else {
             if (current != wanted[i] &&
                 (laps.replaced || !same_lap(*current, *wanted[i]) || !complete)) {
-                completed_changed = completed_changed || entities[i].read(app).complete;
+                completed_changed = completed_changed || entities[i].read(app).complete ||
+                                    finished_sectors(*current) != finished_sectors(*wanted[i]);
                 replace_lap(app, entities[i], wanted[i],
                             lap_change(*current, *wanted[i], laps.replaced));
             }

@@ -117,13 +117,6 @@ TEST(FilesToolbar, EditTrackTakesTheReferenceElseTheFirstCompleteLapOfTheEnabled
     };
     ASSERT_NE(regular_of(first, 1), nullptr);
     ASSERT_NE(regular_of(second, 0), nullptr);
-    // A lap on the track has its sectors; an optimal lap not computed yet and a lap gone have none.
-    EXPECT_TRUE(lap_has_sectors(w.app, LapHandle::of_lap(w.app.read(first).laps.at(1), first)));
-    EXPECT_FALSE(lap_has_sectors(
-        w.app, LapHandle::of_optimal(create_optimal_lap_entity(w.app), std::nullopt)));
-    LapHandle gone = LapHandle::of_lap(w.app.read(first).laps.at(1), first);
-    gone.recorded = w.app.new_entity_with(RevisionedLap{}).downgrade();
-    EXPECT_FALSE(lap_has_sectors(w.app, gone));
     EXPECT_EQ(track_editing_lap(w.app), regular_of(first, 0)) << "not the lap to the line";
 
     set_outing_enabled(w.app, first, false);
@@ -141,6 +134,21 @@ TEST(FilesToolbar, EditTrackTakesTheReferenceElseTheFirstCompleteLapOfTheEnabled
     w.click(*w.lap_row(reference->id()));
     ASSERT_TRUE(w.selection().reference);
     EXPECT_EQ(track_editing_lap(w.app), regular_of(second, 1));
+}
+
+// A reference lap without sectors (here one found before any track was loaded, while the new
+// track's laps are still being found) still goes into the editor with its pedals and braking.
+TEST(FilesToolbar, EditTrackTakesAReferenceLapWithoutSectors) {
+    PanelWindow w;
+    auto outing = w.add(circuit_outing({60, 58}), "before the track");
+    const auto lap = w.app.read(outing).laps.front();
+    w.click(*w.lap_row(lap.id()));
+    ASSERT_TRUE(w.selection().reference);
+    track_state::set_track(CurrentTrack{.track = telemetry::testing::make_circuit_track({})}, false,
+                           false, w.app);
+    ASSERT_EQ(w.app.read(outing).laps.front(), lap) << "the new track's laps are not found yet";
+    ASSERT_EQ((*w.app.read(lap).lap)->track_sector_count(), 0u);
+    EXPECT_EQ(track_editing_lap(w.app), *w.app.read(lap).lap);
 }
 
 TEST(FilesToolbar, ThePanelDrawsTheToolsAndACursorButtonMovesTheAxis) {

@@ -9,6 +9,7 @@
 
 #include "kelvanor-desk-model/state/cursor.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
+#include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/live_telemetry/connect_preparation.hpp"
 #include "laps/circuit_fixture.hpp"
 #include "live_telemetry/live_road_fixture.hpp"
@@ -424,6 +425,101 @@ TEST(LiveRoad, FollowingPutsTheNewestLiveLapIntoTheSelection) {
     EXPECT_EQ(link->follow_target->lap, newest->id());
     EXPECT_TRUE(link->follow_target->owned);
     EXPECT_TRUE(link->following);
+}
+
+// The user selected the newest lap before following reached it, then deselected it: following
+// adds it back as its own, so the next lap takes its place instead of joining beside it.
+TEST(LiveRoad, ALapFollowingAddsBackIsReplacedByTheNextLap) {
+    telemetry::testing::OutingBuilder builder(telemetry::testing::CircuitSpec{}, 20.0);
+    builder.drive(5.0, 60.0).drive(62.0, 62.0).drive(61.0, 61.0);
+    const test::WrittenStream stream = test::write_stream(*builder.build());
+    LiveRoad road;
+    road.sent = &stream;
+    install_track_state(road.app);
+    track_state::set_track(CurrentTrack{.track = telemetry::testing::make_circuit_track(
+                                            telemetry::testing::CircuitSpec{}),
+                                        .source_path = std::nullopt},
+                           false, false, road.app);
+    road.attach();
+    const auto& selection = road.app.global<SelectedLapsEntity>().entity;
+    std::size_t sent = 0;
+    // Streams until the outing's newest lap is another than `lap`.
+    const auto stream_past = [&](std::optional<kui::EntityId> lap) {
+        auto newest = newest_live_lap(road.app, *road.outing);
+        while (sent < stream.frames.size()) {
+            const std::size_t end = std::min(stream.frames.size(), sent + 8);
+            EXPECT_TRUE(road.stream({stream.frames.begin() + static_cast<std::ptrdiff_t>(sent),
+                                     stream.frames.begin() + static_cast<std::ptrdiff_t>(end)}));
+            sent = end;
+            newest = newest_live_lap(road.app, *road.outing);
+            if (newest && newest->id() != lap)
+                return newest;
+        }
+        return decltype(newest){};
+    };
+    const auto found = stream_past(std::nullopt);
+    ASSERT_TRUE(found);
+    const auto first = *found;
+    road.app.update(selection, [&](SelectedLaps& laps, SelectionContext& cx) {
+        select_lap(laps, cx, LapHandle::of_lap(first, *road.outing), 0);
+    });
+    set_live_following(road.app, road.outing->id(), true);
+    ASSERT_TRUE(live_link(road.app, *road.outing)->follow_target);
+    EXPECT_FALSE(live_link(road.app, *road.outing)->follow_target->owned) << "the user selected it";
+    road.app.update(selection, [&](SelectedLaps& laps, SelectionContext& cx) {
+        deselect_lap(laps, cx, first.id(), 0);
+    });
+    EXPECT_TRUE(selection.read(road.app).contains(first.id())) << "following adds it back";
+    EXPECT_TRUE(live_link(road.app, *road.outing)->follow_target->owned);
+
+    const auto next = stream_past(first.id());
+    ASSERT_TRUE(next);
+    EXPECT_TRUE(selection.read(road.app).contains(next->id()));
+    EXPECT_FALSE(selection.read(road.app).contains(first.id()));
+}
+
+// The running lap's first sector is the fastest yet: the outing's optimal lap and the panel's
+// best sector take it while the lap is still driven, and its sector in progress and its lap time
+// stay out.
+TEST(LiveRoad, TheRunningLapsFinishedSectorsJoinTheOptimalLapAndTheBests) {
+    telemetry::testing::OutingBuilder builder(telemetry::testing::CircuitSpec{}, 20.0);
+    // A lap of 60 s (20 s a sector), then two sectors' way at 45 s a lap (15 s a sector).
+    builder.drive(5.0, 60.0).drive(60.0, 60.0).drive(25.0, 45.0);
+    const test::WrittenStream stream = test::write_stream(*builder.build());
+    LiveRoad road;
+    road.sent = &stream;
+    install_track_state(road.app);
+    track_state::set_track(CurrentTrack{.track = telemetry::testing::make_circuit_track(
+                                            telemetry::testing::CircuitSpec{}),
+                                        .source_path = std::nullopt},
+                           false, false, road.app);
+    const auto panel = create_files_panel(road.app);
+    road.attach();
+    road.app.update(panel, [&](FilesPanel& p, kui::Context<FilesPanel>& cx) {
+        add_outing(p, cx, *road.outing);
+    });
+    ASSERT_TRUE(road.stream(stream.frames));
+    for (int frame = 0; frame < 8; ++frame) {
+        road.test_app.advance_clock(std::chrono::milliseconds(16));
+        road.test_app.run_until_parked();
+    }
+    const auto& laps = road.outing->read(road.app).laps;
+    ASSERT_EQ(laps.size(), 3u);
+    EXPECT_FALSE(laps.back().read(road.app).complete) << "the last lap is still driven";
+
+    const auto& optimal = road.outing->read(road.app).optimal;
+    ASSERT_TRUE(optimal && optimal->read(road.app).lap && *optimal->read(road.app).lap);
+    EXPECT_NEAR((*optimal->read(road.app).lap)->duration(), 15.0 + 20.0 + 20.0, 0.3);
+    const FilesPanel& state = panel.read(road.app);
+    ASSERT_EQ(state.best_sector_times.size(), 3u);
+    ASSERT_TRUE(state.best_sector_times[0] && state.best_sector_times[1]);
+    EXPECT_NEAR(*state.best_sector_times[0], 15.0, 0.2);
+    EXPECT_NEAR(*state.best_sector_times[1], 20.0, 0.2) << "the sector in progress is no time";
+    ASSERT_TRUE(state.best_lap_time);
+    EXPECT_NEAR(*state.best_lap_time, 60.0, 0.2);
+    const auto& global = panel.read(road.app).global_optimal_lap.read(road.app).lap;
+    ASSERT_TRUE(global && *global);
+    EXPECT_NEAR((*global)->duration(), 55.0, 0.3);
 }
 
 // The cursor follows the newest live lap on its axis (with the lap's comparison offset) while

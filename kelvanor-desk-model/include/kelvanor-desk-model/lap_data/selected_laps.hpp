@@ -180,9 +180,6 @@ bool is_usable(const kui::App& app, const LapHandle& lap);
 // The lap's current data; none once its entity is released or while an optimal lap is not
 // computed.
 std::shared_ptr<const telemetry::LapView> lap_data(const kui::App& app, const LapHandle& lap);
-// Whether the lap is divided into sectors: those of its track (for an optimal lap, the track of
-// its first piece). A lap released, or an optimal lap not computed yet, has none.
-bool lap_has_sectors(const kui::App& app, const LapHandle& lap);
 std::optional<LapChangeRange> live_lap_changes_since(const kui::App& app, const LapHandle& lap,
                                                      std::uint64_t revision);
 // An absolute sample range [lo, hi) of the lap's outing clipped to the lap's current data and

@@ -1,8 +1,8 @@
 #pragma once
-// The optimal lap of an outing whose laps change while it is loaded (a live outing gains and
-// completes laps): a request computes it again off the UI thread from the outing's complete
-// laps and stores it in the outing's optimal-lap entity (made on the first request), then marks
-// the files panel's catalog changed, whose bests follow the outing's completed laps.
+// The optimal lap of an outing whose laps change while it is loaded (a live outing gains laps
+// and its running lap finishes sectors): a request computes it again off the UI thread from
+// every lap of the outing and stores it in the outing's optimal-lap entity (made on the first
+// request), then marks the files panel's catalog changed, whose bests follow the outing's laps.
 // Every round starts 16 ms after it was asked for, so a burst of requests is computed once.
 // Requests that arrive while a computation waits or runs start no other one: the running one
 // learns that its laps are stale and computes again, so the outing ends with the optimal lap of

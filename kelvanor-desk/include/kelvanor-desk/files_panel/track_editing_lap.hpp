@@ -2,7 +2,7 @@
 // The lap that goes with the current track into its editor, for the braking and lift markers and
 // the pedal colours of its outline: the lap selection's reference when it is a recorded lap, else
 // the first complete lap (one from finish to finish that grows no more) of the
-// enabled outings, in panel order and lap order; either only when divided into sectors.
+// enabled outings, in panel order and lap order.
 
 #include "telemetry-lib/laps/lap.hpp"
 #include "ui-framework/app.hpp"
