@@ -169,6 +169,13 @@ void create_generated_script(GeneratedScript script, kui::WindowHandle handle, k
         .detach();
 }
 
+// Writes the script the form describes into the library; the outcome arrives as a notification.
+void create_builder_script(const kui::Entity<BuilderState>& state, kui::Window& window,
+                           kui::App& app) {
+    create_generated_script(generate_builder_script(app.read(state).form(app), loaded_outings(app)),
+                            window.handle(), app);
+}
+
 }  // namespace
 
 kui::Entity<BuilderState> BuilderState::make(kui::Window& window, kui::App& app) {
@@ -280,11 +287,14 @@ void open_new_math_channel_dialog(kui::Window& window, kui::App& app) {
                 .label = "Create",
                 .style = ButtonKind::primary,
                 .on_click = [state](const kui::ClickEvent&, kui::Window& win, kui::App& app2) {
-                    GeneratedScript script =
-                        generate_builder_script(app2.read(state).form(app2), loaded_outings(app2));
+                    create_builder_script(state, win, app2);
                     kit::close_top_dialog(win, app2);
-                    create_generated_script(std::move(script), win.handle(), app2);
                 }});
+            // Enter in a field confirms the dialog: it creates the script as Create does.
+            form.on_confirm([state](const kui::ClickEvent&, kui::Window& win, kui::App& app2) {
+                create_builder_script(state, win, app2);
+                return true;
+            });
             return form;
         },
         window, app);
