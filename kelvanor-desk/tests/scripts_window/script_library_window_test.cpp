@@ -233,6 +233,73 @@ TEST(ScriptLibraryWindow, LeavingUnsavedEditsAsksFirst) {
     EXPECT_EQ(read_file(w.library / "brakes.luau"), "return { kind = 'math' } -- kept");
 }
 
+// Both questions about unsaved edits carry the warning sign; Escape answers Cancel and Enter the
+// question's confirm answer, and each answer lets the question be asked again.
+TEST(ScriptLibraryWindow, TheUnsavedEditsQuestionsAreWarningsAnsweredFromTheKeyboard) {
+    LibraryWindow w;
+    const auto warning_signs = [&] {
+        const auto icons = w.window().scene().all<kui::SvgPrimitive>();
+        return std::count_if(icons.begin(), icons.end(), [](const kui::SvgPrimitive* icon) {
+            return icon->path == kui::SharedString(orsolt::ui::IconName::path(
+                                     orsolt::ui::IconName::triangle_alert)) &&
+                   icon->color == orsolt::ui::design::design_color("warning");
+        });
+    };
+    const auto type = [&](const kui::Entity<MathChannelEditor>& editor, std::string text) {
+        w.app.update(w.app.read(editor).input,
+                     [&](orsolt::ui::InputState& input, kui::Context<orsolt::ui::InputState>& cx) {
+                         input.select_all(cx);
+                         input.replace_text_in_range(std::nullopt, std::move(text), w.window(), cx);
+                     });
+        w.draw();
+    };
+    const auto key = [&](const char* keystroke) {
+        w.test_app.simulate_keystroke(w.handle, keystroke);
+        w.draw();
+    };
+    ASSERT_TRUE(w.click("speed.luau"));
+    ASSERT_TRUE(w.run_until([&] { return w.editor().has_value(); }));
+    const auto editor = *w.editor();
+    const std::string mine = "return { kind = 'math' } -- mine";
+    type(editor, mine);
+
+    const auto signs_before = warning_signs();
+    ASSERT_TRUE(w.click_text("Scripts"));
+    ASSERT_TRUE(w.shown("Save changes to this script?"));
+    EXPECT_EQ(warning_signs(), signs_before + 1);
+    key("escape");
+    EXPECT_FALSE(w.shown("Save changes to this script?"));
+    EXPECT_TRUE(w.editor().has_value()) << "Escape stays in the editor";
+    EXPECT_TRUE(w.app.read(editor).dirty);
+
+    const std::string theirs = "return { kind = 'math' } -- theirs\n";
+    write_file(w.library / "speed.luau", theirs);
+    MathChannelRegistry::rescan(w.app);
+    ASSERT_TRUE(w.run_until([&] { return w.app.read(editor).changed_on_disk; }));
+    w.draw();
+    const auto signs_with_banner = warning_signs();
+    ASSERT_TRUE(w.click_text("Reload", true));
+    ASSERT_TRUE(w.shown("Discard unsaved edits and reload?"));
+    EXPECT_EQ(warning_signs(), signs_with_banner + 1);
+    key("escape");
+    EXPECT_FALSE(w.shown("Discard unsaved edits and reload?"));
+    EXPECT_EQ(w.app.read(w.app.read(editor).input).text(), mine) << "Escape keeps the edits";
+    ASSERT_TRUE(w.click_text("Reload", true));
+    ASSERT_TRUE(w.shown("Discard unsaved edits and reload?")) << "asked again";
+    key("enter");
+    ASSERT_TRUE(w.run_until([&] { return !w.app.read(editor).changed_on_disk; }));
+    EXPECT_EQ(w.app.read(w.app.read(editor).input).text(), theirs);
+
+    const std::string kept = "return { kind = 'math' } -- kept";
+    type(editor, kept);
+    ASSERT_TRUE(w.click_text("Scripts"));
+    ASSERT_TRUE(w.shown("Save changes to this script?")) << "asked again";
+    key("enter");
+    ASSERT_TRUE(w.run_until([&] { return !w.editor().has_value(); }))
+        << "Enter saves, and the library shows once the save succeeded";
+    EXPECT_EQ(read_file(w.library / "speed.luau"), kept);
+}
+
 // The toolbar's thin divider lines, left to right.
 // The toolbar's dividing lines: thin lines beside its "Validate" button (the editor's indent
 // guides below it are as thin).
@@ -1022,11 +1089,19 @@ TEST(ScriptLibraryWindow, TheToolbarUndoesAndWrapsAndTheStatusBarFollowsTheCaret
     w.test_app.simulate_keystroke(w.handle, "x");
     EXPECT_TRUE(w.shown("Ln 2, Col 3"));
     ASSERT_NE(text(), original);
+    // The toolbar's Undo and Redo bring the caret back to the script, as after work elsewhere.
+    const auto text_focused = [&] { return w.app.read(input).focus_handle.is_focused(w.window()); };
+    (void)w.app.update_window(w.handle, [&](kui::Window& window, kui::App&) { window.blur(); });
+    ASSERT_FALSE(text_focused());
     ASSERT_TRUE(w.click("Undo"));
+    EXPECT_TRUE(text_focused()) << "Undo focuses the script";
     ASSERT_TRUE(w.click("Undo"));
     EXPECT_EQ(text(), original);
+    (void)w.app.update_window(w.handle, [&](kui::Window& window, kui::App&) { window.blur(); });
+    ASSERT_FALSE(text_focused());
     ASSERT_TRUE(w.click("Redo"));
     EXPECT_NE(text(), original);
+    EXPECT_TRUE(text_focused()) << "and so does Redo";
     const bool wrapped = w.app.read(input).mode.soft_wrap;
     ASSERT_TRUE(w.click("Wrap"));
     EXPECT_EQ(w.app.read(input).mode.soft_wrap, !wrapped);
