@@ -734,8 +734,7 @@ kui::AnyElement MathChannelEditor::render(kui::Window& window,
              .name = "Preview",
              .tooltip = preview_visible ? "Hide the preview" : "Show the preview",
              .on_click =
-                 editor_click(weak, [](MathChannelEditor& e, auto& c) { e.toggle_preview(c); }),
-             .selected = preview_visible}));
+                 editor_click(weak, [](MathChannelEditor& e, auto& c) { e.toggle_preview(c); })}));
     std::vector<std::vector<kui::AnyElement>> groups;
     groups.push_back(std::move(file_group));
     groups.push_back(edit_controls(input, cx.app()));

@@ -1029,6 +1029,36 @@ TEST(ScriptLibraryWindow, TheEditorToolbarShowsItsButtonsInOrderWithTheirIcons) 
     EXPECT_GT(left_of("Validate"), module_lines.back().right());
 }
 
+// Only Wrap is drawn selected while it is on; the shown preview pane shows through the Preview
+// button's icon alone, the button drawn as the unselected Save beside it.
+TEST(ScriptLibraryWindow, TheShownPreviewPaneLeavesItsButtonUnselected) {
+    LibraryWindow w;
+    ASSERT_TRUE(w.click("speed.luau"));
+    ASSERT_TRUE(w.run_until([&] { return w.editor().has_value(); }));
+    const auto editor = *w.editor();
+    w.app.update(w.app.read(editor).input,
+                 [](orsolt::ui::InputState& s, kui::Context<orsolt::ui::InputState>& cx) {
+                     s.set_soft_wrap(true, cx);
+                 });
+    w.app.update(editor, [](MathChannelEditor& e, kui::Context<MathChannelEditor>& cx) {
+        e.toggle_preview(cx);
+    });
+    w.draw();
+    ASSERT_TRUE(w.app.read(editor).preview_visible);
+    const auto background = [&](std::string_view name) -> std::optional<kui::Hsla> {
+        const auto* button = named_button(w.window(), name);
+        if (button == nullptr)
+            return std::nullopt;
+        for (const auto* quad : w.window().scene().all<kui::QuadPrimitive>())
+            if (quad->bounds == button->bounds)
+                return quad->background;
+        return std::nullopt;
+    };
+    ASSERT_TRUE(background("Save").has_value());
+    EXPECT_NE(background("Wrap"), background("Save")) << "Wrap is on";
+    EXPECT_EQ(background("Preview"), background("Save"));
+}
+
 // Save and Reload can always be pressed and are drawn so; Undo and Redo are drawn dim exactly
 // while there is nothing to undo or redo.
 TEST(ScriptLibraryWindow, TheToolbarDrawsAnIconDimOnlyWhileItsButtonCannotAct) {
