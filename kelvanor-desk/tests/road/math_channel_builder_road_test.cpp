@@ -1,7 +1,8 @@
-// The math channel builder as a person reaches it: a VBO loaded, the scripts window's New Math
-// Channel dialog filled in with a name pasted with the spaces around it that a word processor
-// or an input method leaves (a no-break space, an ideographic space), a unit likewise, and two of
-// the VBO's recorded channels as the operands; Create writes the script into the library.
+// The math channel builder as a person reaches it: a VBO loaded and a lap of it selected, the
+// scripts window's New Math Channel dialog filled in with a name pasted with the spaces around it
+// that a word processor or an input method leaves (a no-break space, an ideographic space), a
+// unit likewise, and two of the VBO's recorded channels as the operands; Create writes the
+// script into the library.
 
 #include <gtest/gtest.h>
 
@@ -68,9 +69,13 @@ std::string read_file(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-// Loads the VBO and opens the scripts window's New Math Channel dialog.
+// Loads the VBO, selects its first lap (the selection's outings name the operands' units) and
+// opens the scripts window's New Math Channel dialog.
 void open_builder(RoadProgram& program) {
-    (void)testing::load_vbo_with_its_track(program);
+    const auto outing = testing::load_vbo_with_its_track(program);
+    const auto laps = testing::laps_of(program, outing);
+    ASSERT_FALSE(laps.empty());
+    ASSERT_TRUE(program.click_node(testing::lap_row(program, laps[0])));
     ASSERT_TRUE(program.click_text("Scripts"));
     const auto* scripts = program.app().try_global<MathChannelManagerWindow>();
     ASSERT_TRUE(scripts && scripts->window) << "the scripts window opened";

@@ -32,6 +32,7 @@
 #include "orsolt-ui/notification/notification.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "scripts_window/library_window.hpp"
+#include "support/lap_fixture.hpp"
 #include "support/screenshot.hpp"
 #include "support/temporary_folder.hpp"
 #include "support/test_app.hpp"
@@ -792,6 +793,37 @@ TEST(ScriptLibraryWindow, TheBuilderDeclaresTheChosenChannelsInTheScriptsHeader)
     ASSERT_TRUE(w.run_until([&] { return w.editor().has_value(); }));
     EXPECT_EQ(w.app.read(w.app.read(*w.editor()).input).text(), written)
         << "the new script opens in the editor";
+}
+
+// The operand's unit comes from the lap selection's current outing, which need not be among the
+// files panel's outings.
+TEST(ScriptLibraryWindow, TheBuilderTakesTheOperandsUnitFromTheSelectedLapsOuting) {
+    LibraryWindow w;
+    install_selected_laps(w.app);
+    const telemetry::LapPtr recorded = testing::straight_lap(11);
+    const auto outing =
+        w.app.new_entity_with(LoadedOuting{.name = "selected", .telemetry = recorded->file});
+    const auto lap = create_outing_lap(w.app, recorded, outing.id());
+    w.app.update(outing, [&](LoadedOuting& o, kui::Context<LoadedOuting>&) { o.laps = {lap}; });
+    w.app.update(w.app.global<SelectedLapsEntity>().entity,
+                 [&](SelectedLaps& laps, SelectionContext& cx) {
+                     select_lap(laps, cx, LapHandle::of_lap(lap, outing), 0);
+                 });
+    ASSERT_TRUE(w.click_text("New"));
+    ASSERT_TRUE(w.shown("New Math Channel"));
+    ASSERT_TRUE(w.click("builder-operation"));
+    ASSERT_TRUE(w.click_text("Add (a + b)"));
+    ASSERT_TRUE(w.click("builder-operand-a"));
+    ASSERT_TRUE(w.click_text("Speed", /*last=*/true));
+    ASSERT_TRUE(w.click("builder-operand-b"));
+    ASSERT_TRUE(w.click_text("RPM", /*last=*/true));
+    ASSERT_TRUE(w.click_text("Create"));
+    ASSERT_TRUE(w.run_until([&] { return w.noted("Created new-math-channel.luau"); }));
+    const std::string written = read_file(w.library / "new-math-channel.luau");
+    EXPECT_NE(written.find("\t\t{ name = \"a\", kind = \"channel\", unit = \"m/s\", default = { "
+                           "predefined = \"speed\" } },\n"),
+              std::string::npos)
+        << written;
 }
 
 // The operation, the axis and the accumulation are the kit's selects: the field follows the
