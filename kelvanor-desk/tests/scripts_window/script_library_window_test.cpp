@@ -268,6 +268,7 @@ TEST(ScriptLibraryWindow, TheUnsavedEditsQuestionsAreWarningsAnsweredFromTheKeyb
     ASSERT_TRUE(w.click_text("Scripts"));
     ASSERT_TRUE(w.shown("Save changes to this script?"));
     EXPECT_EQ(warning_signs(), signs_before + 1);
+    (void)testing::save_screenshot(w.window(), w.app, "unsaved_edits_question");
     key("escape");
     EXPECT_FALSE(w.shown("Save changes to this script?"));
     EXPECT_TRUE(w.editor().has_value()) << "Escape stays in the editor";
