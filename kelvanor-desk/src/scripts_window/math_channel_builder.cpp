@@ -1,11 +1,11 @@
 #include "kelvanor-desk/scripts_window/math_channel_builder.hpp"
 
 #include "kelvanor-desk-model/lap_data/loaded_outing.hpp"
+#include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk-model/state/select_item_titles.hpp"
 #include "kelvanor-desk/components/channel_select/channel_choice_select.hpp"
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
-#include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/root/error_notification.hpp"
 #include "kelvanor-desk/scripts_window/script_library_writes.hpp"
 #include "kelvanor-desk/scripts_window/scripts_window.hpp"
@@ -35,12 +35,24 @@ std::string trimmed(std::string_view text) {
     return std::string(text.substr(first, last - first + 1));
 }
 
-// The loaded outings in the files panel's order; an outing without telemetry is left empty.
+// The telemetry of the lap selection's outings, the current lap's outing first and then the
+// selected laps' outings in their order, so that the outing the user works on names the units;
+// a released outing, or one without telemetry, is left out.
 std::vector<telemetry::FileHandle> loaded_outings(const kui::App& app) {
+    const auto* selection = app.try_global<SelectedLapsEntity>();
+    if (selection == nullptr)
+        return {};
+    const SelectedLaps& laps = selection->entity.read(app);
+    std::vector<kui::WeakEntity<LoadedOuting>> outings;
+    if (const auto current = focus_lap(laps, app); current && current->outing)
+        outings.push_back(*current->outing);
+    for (const SelectedLapEntry& entry : laps.entries)
+        if (entry.lap.outing)
+            outings.push_back(*entry.lap.outing);
     std::vector<telemetry::FileHandle> out;
-    if (auto panel = files_panel(app))
-        for (const auto& outing : panel->read(app).outings)
-            out.push_back(outing.read(app).telemetry);
+    for (const auto& weak : outings)
+        if (const auto outing = weak.upgrade(); outing && outing->read(app).telemetry)
+            out.push_back(outing->read(app).telemetry);
     return out;
 }
 
@@ -169,6 +181,13 @@ void create_generated_script(GeneratedScript script, kui::WindowHandle handle, k
         .detach();
 }
 
+// Writes the script the form describes into the library; the outcome arrives as a notification.
+void create_builder_script(const kui::Entity<BuilderState>& state, kui::Window& window,
+                           kui::App& app) {
+    create_generated_script(generate_builder_script(app.read(state).form(app), loaded_outings(app)),
+                            window.handle(), app);
+}
+
 }  // namespace
 
 kui::Entity<BuilderState> BuilderState::make(kui::Window& window, kui::App& app) {
@@ -280,11 +299,14 @@ void open_new_math_channel_dialog(kui::Window& window, kui::App& app) {
                 .label = "Create",
                 .style = ButtonKind::primary,
                 .on_click = [state](const kui::ClickEvent&, kui::Window& win, kui::App& app2) {
-                    GeneratedScript script =
-                        generate_builder_script(app2.read(state).form(app2), loaded_outings(app2));
+                    create_builder_script(state, win, app2);
                     kit::close_top_dialog(win, app2);
-                    create_generated_script(std::move(script), win.handle(), app2);
                 }});
+            // Enter in a field confirms the dialog: it creates the script as Create does.
+            form.on_confirm([state](const kui::ClickEvent&, kui::Window& win, kui::App& app2) {
+                create_builder_script(state, win, app2);
+                return true;
+            });
             return form;
         },
         window, app);

@@ -8,6 +8,7 @@
 #include "kelvanor-desk-model/math_channels/library_scan.hpp"
 #include "kelvanor-desk-model/math_channels/math_channel_registry.hpp"
 #include "kelvanor-desk/dialogs/dialog_form.hpp"
+#include "kelvanor-desk/dialogs/warning_detail.hpp"
 #include "kelvanor-desk/root/error_notification.hpp"
 #include "kelvanor-desk/scripts_window/cursor_status.hpp"
 #include "kelvanor-desk/scripts_window/math_channel_reload.hpp"
@@ -146,6 +147,25 @@ kui::ClickHandler editor_click(kui::WeakEntity<MathChannelEditor> weak, F f) {
         (void)app.update(
             weak, [&](MathChannelEditor& e, kui::Context<MathChannelEditor>& c) { f(e, c); });
     };
+}
+
+// A prompt's answer as its button: the prompt closes, then the answer runs.
+template <class F>
+kui::ClickHandler answer_button(F run) {
+    return [run](const kui::ClickEvent&, kui::Window& window, kui::App& app) {
+        kit::close_top_dialog(window, app);
+        run(window, app);
+    };
+}
+
+// A prompt's answer as its key (Enter or Escape): the answer runs, then the kit closes the prompt.
+template <class F>
+std::shared_ptr<const DialogCallback> answer_key(F run) {
+    return std::make_shared<const DialogCallback>(
+        [run](const kui::ClickEvent&, kui::Window& window, kui::App& app) {
+            run(window, app);
+            return true;
+        });
 }
 
 kui::Div line_text(std::string text, const char* color = "muted",
@@ -325,8 +345,7 @@ void MathChannelEditor::request_leave(LeaveTarget target, bool offer_cancel, kui
     prompt_open = true;
     const auto weak = cx.weak_entity();
     const auto answer = [weak](auto&& act) {
-        return [weak, act](const kui::ClickEvent&, kui::Window& w, kui::App& app) {
-            kit::close_top_dialog(w, app);
+        return [weak, act](kui::Window& w, kui::App& app) {
             (void)app.update(weak, [&](MathChannelEditor& e, kui::Context<MathChannelEditor>& c) {
                 e.prompt_open = false;
                 act(e, w, c);
@@ -337,32 +356,38 @@ void MathChannelEditor::request_leave(LeaveTarget target, bool offer_cancel, kui
         [path = path, answer, target = std::move(target), offer_cancel](kui::Window&, kui::App&) {
             DialogForm form;
             form.title = save_changes_question;
-            form.description = path;
+            form.children.push_back(warning_detail(path));
             form.close_button = false;
             form.close_on_backdrop_click = false;
-            form.keyboard = false;
-            // A quit has no way back: the edits are saved or dropped, never left behind unasked.
+            const auto cancel = answer([](MathChannelEditor&, kui::Window&, auto&) {});
+            const auto save = answer([target](MathChannelEditor& e, kui::Window& w, auto& c) {
+                e.pending_leave = target;
+                e.save(w, c);
+            });
+            // A quit has no way back: the edits are saved or dropped, never left behind unasked,
+            // so Escape answers only where Cancel is offered.
+            form.buttons.cancel =
+                offer_cancel
+                    ? answer_key(cancel)
+                    : std::make_shared<const DialogCallback>(
+                          [](const kui::ClickEvent&, kui::Window&, kui::App&) { return false; });
+            form.buttons.confirm = answer_key(save);
             if (offer_cancel)
                 form.footer.push_back(DialogButton{
-                    .id = "leave-cancel",
-                    .label = "Cancel",
-                    .on_click = answer([](MathChannelEditor&, kui::Window&, auto&) {})});
+                    .id = "leave-cancel", .label = "Cancel", .on_click = answer_button(cancel)});
             form.footer.push_back(DialogButton{
                 .id = "leave-discard",
                 .label = "Discard",
-                .on_click = answer([target](MathChannelEditor& e, kui::Window&, auto& c) {
-                    e.dirty = false;
-                    e.drop_validation();
-                    e.leave_towards(target, c);
-                })});
-            form.footer.push_back(DialogButton{
-                .id = "leave-save",
-                .label = "Save",
-                .style = ButtonKind::primary,
-                .on_click = answer([target](MathChannelEditor& e, kui::Window& w, auto& c) {
-                    e.pending_leave = target;
-                    e.save(w, c);
-                })});
+                .on_click =
+                    answer_button(answer([target](MathChannelEditor& e, kui::Window&, auto& c) {
+                        e.dirty = false;
+                        e.drop_validation();
+                        e.leave_towards(target, c);
+                    }))});
+            form.footer.push_back(DialogButton{.id = "leave-save",
+                                               .label = "Save",
+                                               .style = ButtonKind::primary,
+                                               .on_click = answer_button(save)});
             return form;
         },
         window, cx.app());
@@ -481,13 +506,11 @@ void MathChannelEditor::reload_from_disk(kui::Window& window, kui::Context<MathC
         [path = path, weak](kui::Window&, kui::App&) {
             DialogForm form;
             form.title = "Discard unsaved edits and reload?";
-            form.description = path;
+            form.children.push_back(warning_detail(path));
             form.close_button = false;
             form.close_on_backdrop_click = false;
-            form.keyboard = false;
             const auto answer = [weak](bool reload) {
-                return [weak, reload](const kui::ClickEvent&, kui::Window& w, kui::App& app) {
-                    kit::close_top_dialog(w, app);
+                return [weak, reload](kui::Window& w, kui::App& app) {
                     auto editor = weak.upgrade();
                     if (!editor)
                         return;
@@ -500,12 +523,15 @@ void MathChannelEditor::reload_from_disk(kui::Window& window, kui::Context<MathC
                         reload_math_channel(*editor, w, app);
                 };
             };
-            form.footer.push_back(
-                DialogButton{.id = "reload-cancel", .label = "Cancel", .on_click = answer(false)});
+            form.buttons.cancel = answer_key(answer(false));
+            form.buttons.confirm = answer_key(answer(true));
+            form.footer.push_back(DialogButton{.id = "reload-cancel",
+                                               .label = "Cancel",
+                                               .on_click = answer_button(answer(false))});
             form.footer.push_back(DialogButton{.id = "reload-discard",
                                                .label = "Discard and reload",
                                                .style = ButtonKind::primary,
-                                               .on_click = answer(true)});
+                                               .on_click = answer_button(answer(true))});
             return form;
         },
         window, cx.app());
@@ -532,6 +558,18 @@ kui::ClickHandler on_input(kui::WeakEntity<kit::InputState> input, F step) {
     };
 }
 
+// The same, with the text input focused first, so that the caret shows where the step acted
+// and the next keystroke goes to the script.
+template <class F>
+kui::ClickHandler on_focused_input(kui::WeakEntity<kit::InputState> input, F step) {
+    return [input, step](const kui::ClickEvent&, kui::Window& window, kui::App& app) {
+        (void)app.update(input, [&](kit::InputState& state, kui::Context<kit::InputState>& cx) {
+            window.focus(state.focus_handle);
+            step(state, window, cx);
+        });
+    };
+}
+
 std::vector<kui::AnyElement> edit_controls(const kui::Entity<kit::InputState>& input,
                                            const kui::App& app) {
     const kit::InputState& state = app.read(input);
@@ -542,16 +580,16 @@ std::vector<kui::AnyElement> edit_controls(const kui::Entity<kit::InputState>& i
          .icon = IconName::path(IconName::undo_2).str(),
          .name = "Undo",
          .tooltip = tooltip_of("Undo", ShortcutId::GeneralUndo),
-         .on_click = on_input(weak, [](kit::InputState& s, kui::Window& w,
-                                       kui::Context<kit::InputState>& c) { s.undo(w, c); }),
+         .on_click = on_focused_input(weak, [](kit::InputState& s, kui::Window& w,
+                                               kui::Context<kit::InputState>& c) { s.undo(w, c); }),
          .disabled = state.history.undos.empty()}));
     toolbar.push_back(editor_toolbar_button(
         {.id = "redo-edit",
          .icon = IconName::path(IconName::redo_2).str(),
          .name = "Redo",
          .tooltip = tooltip_of("Redo", ShortcutId::GeneralRedo),
-         .on_click = on_input(weak, [](kit::InputState& s, kui::Window& w,
-                                       kui::Context<kit::InputState>& c) { s.redo(w, c); }),
+         .on_click = on_focused_input(weak, [](kit::InputState& s, kui::Window& w,
+                                               kui::Context<kit::InputState>& c) { s.redo(w, c); }),
          .disabled = state.history.redos.empty()}));
     toolbar.push_back(editor_toolbar_button(
         {.id = "find-in-script",
@@ -696,8 +734,7 @@ kui::AnyElement MathChannelEditor::render(kui::Window& window,
              .name = "Preview",
              .tooltip = preview_visible ? "Hide the preview" : "Show the preview",
              .on_click =
-                 editor_click(weak, [](MathChannelEditor& e, auto& c) { e.toggle_preview(c); }),
-             .selected = preview_visible}));
+                 editor_click(weak, [](MathChannelEditor& e, auto& c) { e.toggle_preview(c); })}));
     std::vector<std::vector<kui::AnyElement>> groups;
     groups.push_back(std::move(file_group));
     groups.push_back(edit_controls(input, cx.app()));

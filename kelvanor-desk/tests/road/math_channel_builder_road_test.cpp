@@ -1,7 +1,8 @@
-// The math channel builder as a person reaches it: a VBO loaded, the scripts window's New Math
-// Channel dialog filled in with a name pasted with the spaces around it that a word processor
-// or an input method leaves (a no-break space, an ideographic space), a unit likewise, and two of
-// the VBO's recorded channels as the operands; Create writes the script into the library.
+// The math channel builder as a person reaches it: a VBO loaded and a lap of it selected, the
+// scripts window's New Math Channel dialog filled in with a name pasted with the spaces around it
+// that a word processor or an input method leaves (a no-break space, an ideographic space), a
+// unit likewise, and two of the VBO's recorded channels as the operands; Create writes the
+// script into the library.
 
 #include <gtest/gtest.h>
 
@@ -68,16 +69,25 @@ std::string read_file(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-TEST(AMathChannelBuilderRoad, TheDialogTrimsUnicodeSpacesAndDeclaresTheVbosChannelsWithTheirUnits) {
-    ProgramHome home;
-    RoadProgram program(home);
-    (void)testing::load_vbo_with_its_track(program);
+// Loads the VBO, selects its first lap (the selection's outings name the operands' units) and
+// opens the scripts window's New Math Channel dialog.
+void open_builder(RoadProgram& program) {
+    const auto outing = testing::load_vbo_with_its_track(program);
+    const auto laps = testing::laps_of(program, outing);
+    ASSERT_FALSE(laps.empty());
+    ASSERT_TRUE(program.click_node(testing::lap_row(program, laps[0])));
     ASSERT_TRUE(program.click_text("Scripts"));
     const auto* scripts = program.app().try_global<MathChannelManagerWindow>();
     ASSERT_TRUE(scripts && scripts->window) << "the scripts window opened";
     program.switch_to(*scripts->window, RoadProgram::newest_qwindow());
     ASSERT_TRUE(program.click_text("New"));
     ASSERT_TRUE(program.settle_until([&] { return program.shows_text("New Math Channel"); }));
+}
+
+TEST(AMathChannelBuilderRoad, TheDialogTrimsUnicodeSpacesAndDeclaresTheVbosChannelsWithTheirUnits) {
+    ProgramHome home;
+    RoadProgram program(home);
+    ASSERT_NO_FATAL_FAILURE(open_builder(program));
 
     // "गति" (speed, in Devanagari): its last character is a vowel sign, which Unicode counts
     // with the letters.
@@ -111,6 +121,25 @@ TEST(AMathChannelBuilderRoad, TheDialogTrimsUnicodeSpacesAndDeclaresTheVbosChann
                            "channel = \"Brake_Pressure_Front\", system = \"vbo\" } },\n"),
               std::string::npos)
         << written;
+}
+
+TEST(AMathChannelBuilderRoad, EnterInAFieldCreatesTheScriptAsCreateDoes) {
+    ProgramHome home;
+    RoadProgram program(home);
+    ASSERT_NO_FATAL_FAILURE(open_builder(program));
+    ASSERT_TRUE(click_labelled(program, "builder-operation"));
+    ASSERT_TRUE(program.click_text("Add (a + b)"));
+    ASSERT_TRUE(choose_channel(program, "builder-operand-a", "Ambient_Temperature"));
+    ASSERT_TRUE(choose_channel(program, "builder-operand-b", "Brake_Pressure_Front"));
+    ASSERT_TRUE(click_last_text(program, "New Math Channel")) << "the name field";
+    program.type("Sum");
+    program.key(Qt::Key_Return);
+
+    const std::filesystem::path script = home.script_library() / "sum.luau";
+    ASSERT_TRUE(program.settle_until([&] { return std::filesystem::exists(script); }))
+        << "Enter wrote the script";
+    EXPECT_FALSE(program.shows_text("New Math Channel")) << "and closed the dialog";
+    EXPECT_NE(read_file(script).find("name=\"Sum\""), std::string::npos);
 }
 
 }  // namespace

@@ -32,6 +32,7 @@
 #include "orsolt-ui/notification/notification.hpp"
 #include "orsolt-ui/root/root.hpp"
 #include "scripts_window/library_window.hpp"
+#include "support/lap_fixture.hpp"
 #include "support/screenshot.hpp"
 #include "support/temporary_folder.hpp"
 #include "support/test_app.hpp"
@@ -231,6 +232,74 @@ TEST(ScriptLibraryWindow, LeavingUnsavedEditsAsksFirst) {
     ASSERT_TRUE(w.run_until([&] { return !w.editor().has_value(); }))
         << "the library shows once the save succeeded";
     EXPECT_EQ(read_file(w.library / "brakes.luau"), "return { kind = 'math' } -- kept");
+}
+
+// Both questions about unsaved edits carry the warning sign; Escape answers Cancel and Enter the
+// question's confirm answer, and each answer lets the question be asked again.
+TEST(ScriptLibraryWindow, TheUnsavedEditsQuestionsAreWarningsAnsweredFromTheKeyboard) {
+    LibraryWindow w;
+    const auto warning_signs = [&] {
+        const auto icons = w.window().scene().all<kui::SvgPrimitive>();
+        return std::count_if(icons.begin(), icons.end(), [](const kui::SvgPrimitive* icon) {
+            return icon->path == kui::SharedString(orsolt::ui::IconName::path(
+                                     orsolt::ui::IconName::triangle_alert)) &&
+                   icon->color == orsolt::ui::design::design_color("warning");
+        });
+    };
+    const auto type = [&](const kui::Entity<MathChannelEditor>& editor, std::string text) {
+        w.app.update(w.app.read(editor).input,
+                     [&](orsolt::ui::InputState& input, kui::Context<orsolt::ui::InputState>& cx) {
+                         input.select_all(cx);
+                         input.replace_text_in_range(std::nullopt, std::move(text), w.window(), cx);
+                     });
+        w.draw();
+    };
+    const auto key = [&](const char* keystroke) {
+        w.test_app.simulate_keystroke(w.handle, keystroke);
+        w.draw();
+    };
+    ASSERT_TRUE(w.click("speed.luau"));
+    ASSERT_TRUE(w.run_until([&] { return w.editor().has_value(); }));
+    const auto editor = *w.editor();
+    const std::string mine = "return { kind = 'math' } -- mine";
+    type(editor, mine);
+
+    const auto signs_before = warning_signs();
+    ASSERT_TRUE(w.click_text("Scripts"));
+    ASSERT_TRUE(w.shown("Save changes to this script?"));
+    EXPECT_EQ(warning_signs(), signs_before + 1);
+    (void)testing::save_screenshot(w.window(), w.app, "unsaved_edits_question");
+    key("escape");
+    EXPECT_FALSE(w.shown("Save changes to this script?"));
+    EXPECT_TRUE(w.editor().has_value()) << "Escape stays in the editor";
+    EXPECT_TRUE(w.app.read(editor).dirty);
+
+    const std::string theirs = "return { kind = 'math' } -- theirs\n";
+    write_file(w.library / "speed.luau", theirs);
+    MathChannelRegistry::rescan(w.app);
+    ASSERT_TRUE(w.run_until([&] { return w.app.read(editor).changed_on_disk; }));
+    w.draw();
+    const auto signs_with_banner = warning_signs();
+    ASSERT_TRUE(w.click_text("Reload", true));
+    ASSERT_TRUE(w.shown("Discard unsaved edits and reload?"));
+    EXPECT_EQ(warning_signs(), signs_with_banner + 1);
+    key("escape");
+    EXPECT_FALSE(w.shown("Discard unsaved edits and reload?"));
+    EXPECT_EQ(w.app.read(w.app.read(editor).input).text(), mine) << "Escape keeps the edits";
+    ASSERT_TRUE(w.click_text("Reload", true));
+    ASSERT_TRUE(w.shown("Discard unsaved edits and reload?")) << "asked again";
+    key("enter");
+    ASSERT_TRUE(w.run_until([&] { return !w.app.read(editor).changed_on_disk; }));
+    EXPECT_EQ(w.app.read(w.app.read(editor).input).text(), theirs);
+
+    const std::string kept = "return { kind = 'math' } -- kept";
+    type(editor, kept);
+    ASSERT_TRUE(w.click_text("Scripts"));
+    ASSERT_TRUE(w.shown("Save changes to this script?")) << "asked again";
+    key("enter");
+    ASSERT_TRUE(w.run_until([&] { return !w.editor().has_value(); }))
+        << "Enter saves, and the library shows once the save succeeded";
+    EXPECT_EQ(read_file(w.library / "speed.luau"), kept);
 }
 
 // The toolbar's thin divider lines, left to right.
@@ -727,6 +796,37 @@ TEST(ScriptLibraryWindow, TheBuilderDeclaresTheChosenChannelsInTheScriptsHeader)
         << "the new script opens in the editor";
 }
 
+// The operand's unit comes from the lap selection's current outing, which need not be among the
+// files panel's outings.
+TEST(ScriptLibraryWindow, TheBuilderTakesTheOperandsUnitFromTheSelectedLapsOuting) {
+    LibraryWindow w;
+    install_selected_laps(w.app);
+    const telemetry::LapPtr recorded = testing::straight_lap(11);
+    const auto outing =
+        w.app.new_entity_with(LoadedOuting{.name = "selected", .telemetry = recorded->file});
+    const auto lap = create_outing_lap(w.app, recorded, outing.id());
+    w.app.update(outing, [&](LoadedOuting& o, kui::Context<LoadedOuting>&) { o.laps = {lap}; });
+    w.app.update(w.app.global<SelectedLapsEntity>().entity,
+                 [&](SelectedLaps& laps, SelectionContext& cx) {
+                     select_lap(laps, cx, LapHandle::of_lap(lap, outing), 0);
+                 });
+    ASSERT_TRUE(w.click_text("New"));
+    ASSERT_TRUE(w.shown("New Math Channel"));
+    ASSERT_TRUE(w.click("builder-operation"));
+    ASSERT_TRUE(w.click_text("Add (a + b)"));
+    ASSERT_TRUE(w.click("builder-operand-a"));
+    ASSERT_TRUE(w.click_text("Speed", /*last=*/true));
+    ASSERT_TRUE(w.click("builder-operand-b"));
+    ASSERT_TRUE(w.click_text("RPM", /*last=*/true));
+    ASSERT_TRUE(w.click_text("Create"));
+    ASSERT_TRUE(w.run_until([&] { return w.noted("Created new-math-channel.luau"); }));
+    const std::string written = read_file(w.library / "new-math-channel.luau");
+    EXPECT_NE(written.find("\t\t{ name = \"a\", kind = \"channel\", unit = \"m/s\", default = { "
+                           "predefined = \"speed\" } },\n"),
+              std::string::npos)
+        << written;
+}
+
 // The operation, the axis and the accumulation are the kit's selects: the field follows the
 // arrow keys through the open list and Enter takes the row; the accumulation chosen so is the one
 // the script integrates over.
@@ -962,6 +1062,36 @@ TEST(ScriptLibraryWindow, TheEditorToolbarShowsItsButtonsInOrderWithTheirIcons) 
     EXPECT_GT(left_of("Validate"), module_lines.back().right());
 }
 
+// Only Wrap is drawn selected while it is on; the shown preview pane shows through the Preview
+// button's icon alone, the button drawn as the unselected Save beside it.
+TEST(ScriptLibraryWindow, TheShownPreviewPaneLeavesItsButtonUnselected) {
+    LibraryWindow w;
+    ASSERT_TRUE(w.click("speed.luau"));
+    ASSERT_TRUE(w.run_until([&] { return w.editor().has_value(); }));
+    const auto editor = *w.editor();
+    w.app.update(w.app.read(editor).input,
+                 [](orsolt::ui::InputState& s, kui::Context<orsolt::ui::InputState>& cx) {
+                     s.set_soft_wrap(true, cx);
+                 });
+    w.app.update(editor, [](MathChannelEditor& e, kui::Context<MathChannelEditor>& cx) {
+        e.toggle_preview(cx);
+    });
+    w.draw();
+    ASSERT_TRUE(w.app.read(editor).preview_visible);
+    const auto background = [&](std::string_view name) -> std::optional<kui::Hsla> {
+        const auto* button = named_button(w.window(), name);
+        if (button == nullptr)
+            return std::nullopt;
+        for (const auto* quad : w.window().scene().all<kui::QuadPrimitive>())
+            if (quad->bounds == button->bounds)
+                return quad->background;
+        return std::nullopt;
+    };
+    ASSERT_TRUE(background("Save").has_value());
+    EXPECT_NE(background("Wrap"), background("Save")) << "Wrap is on";
+    EXPECT_EQ(background("Preview"), background("Save"));
+}
+
 // Save and Reload can always be pressed and are drawn so; Undo and Redo are drawn dim exactly
 // while there is nothing to undo or redo.
 TEST(ScriptLibraryWindow, TheToolbarDrawsAnIconDimOnlyWhileItsButtonCannotAct) {
@@ -1022,11 +1152,19 @@ TEST(ScriptLibraryWindow, TheToolbarUndoesAndWrapsAndTheStatusBarFollowsTheCaret
     w.test_app.simulate_keystroke(w.handle, "x");
     EXPECT_TRUE(w.shown("Ln 2, Col 3"));
     ASSERT_NE(text(), original);
+    // The toolbar's Undo and Redo bring the caret back to the script, as after work elsewhere.
+    const auto text_focused = [&] { return w.app.read(input).focus_handle.is_focused(w.window()); };
+    (void)w.app.update_window(w.handle, [&](kui::Window& window, kui::App&) { window.blur(); });
+    ASSERT_FALSE(text_focused());
     ASSERT_TRUE(w.click("Undo"));
+    EXPECT_TRUE(text_focused()) << "Undo focuses the script";
     ASSERT_TRUE(w.click("Undo"));
     EXPECT_EQ(text(), original);
+    (void)w.app.update_window(w.handle, [&](kui::Window& window, kui::App&) { window.blur(); });
+    ASSERT_FALSE(text_focused());
     ASSERT_TRUE(w.click("Redo"));
     EXPECT_NE(text(), original);
+    EXPECT_TRUE(text_focused()) << "and so does Redo";
     const bool wrapped = w.app.read(input).mode.soft_wrap;
     ASSERT_TRUE(w.click("Wrap"));
     EXPECT_EQ(w.app.read(input).mode.soft_wrap, !wrapped);

@@ -149,6 +149,8 @@ TEST(ScriptsWindowClosing, AQuitWithUnsavedEditsWaitsForSaveOrDiscard) {
         ASSERT_TRUE(w.shown("Save changes to this script?"));
         EXPECT_TRUE(w.shown("Discard"));
         EXPECT_FALSE(w.shown("Cancel"));
+        w.test_app.simulate_keystroke(w.handle, "escape");
+        EXPECT_TRUE(w.shown("Save changes to this script?")) << "Escape is no answer to a quit";
 
         ASSERT_TRUE(w.press_text(c.answer));
         EXPECT_TRUE(w.run_until([&] { return w.app.quitting() == c.quits; }));
