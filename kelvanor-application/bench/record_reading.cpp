@@ -120,8 +120,9 @@ void GenerateEveryRootDocument(benchmark::State& state) {
 BENCHMARK(GenerateEveryRootDocument)->Unit(benchmark::kMillisecond);
 
 // The pages of a saved workspace of 8 pages of 10 plot rows, each row with two
-// axes of two traces, as the workspace file holds them: parsed and read.
-std::string workspace_layout_text() {
+// axes of two traces, as the workspace file holds them: parsed and read, and
+// written.
+records::pages::WorkspaceLayout workspace_layout() {
     namespace pages = records::pages;
     namespace wd = records::workspace_document;
     const auto channel = read_value<records::channels::Channel>(Json{{"Base", "Speed"}});
@@ -148,8 +149,12 @@ std::string workspace_layout_text() {
         }
         layout.pages.push_back(std::move(page));
     }
+    return layout;
+}
+
+std::string workspace_layout_text() {
     return kelvanor::telemetry::json::write_json(
-        write_value<Record<pages::WorkspaceLayout>>(layout));
+        write_value<Record<records::pages::WorkspaceLayout>>(workspace_layout()));
 }
 
 void ReadWorkspaceOf8PagesBy10Rows(benchmark::State& state) {
@@ -165,6 +170,16 @@ void ReadWorkspaceOf8PagesBy10Rows(benchmark::State& state) {
     state.counters["bytes"] = static_cast<double>(text.size());
 }
 BENCHMARK(ReadWorkspaceOf8PagesBy10Rows)->Unit(benchmark::kMicrosecond);
+
+// The same pages written into a value, as a workspace is before it is saved.
+void WriteWorkspaceOf8PagesBy10Rows(benchmark::State& state) {
+    const auto layout = workspace_layout();
+    for (auto _ : state) {
+        auto written = write_value<Record<records::pages::WorkspaceLayout>>(layout);
+        benchmark::DoNotOptimize(written);
+    }
+}
+BENCHMARK(WriteWorkspaceOf8PagesBy10Rows)->Unit(benchmark::kMicrosecond);
 
 // The parse alone, to tell the reader's share from the JSON reader's.
 void ParseWorkspaceOf8PagesBy10Rows(benchmark::State& state) {

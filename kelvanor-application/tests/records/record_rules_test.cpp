@@ -289,6 +289,19 @@ TEST(RecordRulesTest, NumbersAreWrittenInTheirShortestForm) {
     EXPECT_EQ(telemetry::json::write_json(write_value<kinds::I64>(-3)), "-3");
 }
 
+// A signed integer takes the negative form only below 0, as it would if read from text.
+TEST(RecordRulesTest, ASignedIntegerIsWrittenUnsignedFromZeroUp) {
+    for (const std::int64_t value :
+         {std::int64_t{-5}, std::int64_t{0}, std::int64_t{5},
+          std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max()}) {
+        const Json written = write_value<kinds::I64>(value);
+        EXPECT_EQ(written.is_number_unsigned(), value >= 0) << value;
+        EXPECT_EQ(written.type(), telemetry::json::read_json(std::to_string(value))->type())
+            << value;
+        EXPECT_EQ(read_value<kinds::I64>(Json(written)), value) << value;
+    }
+}
+
 TEST(RecordRulesTest, AWrongKindForABooleanNamesTheValueAndTheBoolean) {
     const auto read = read_value<kinds::Bool>(Json("yes"));
     ASSERT_FALSE(read);

@@ -83,8 +83,9 @@ std::optional<Json> earlier_pages(PersistentStorage& storage) {
 }
 
 // Before workspaces held them, the global script settings were persisted under
-// "script-settings": one member `values`, by key ({"values": {...}}) or by position. The
-// entries are read as script settings are read everywhere, so what was kept then still reads.
+// "script-settings": one member `values`, by key ({"values": {...}}) or by position. `values`
+// is the settings map itself, never an export document, so a setting named "format" reads like
+// any other; its entries are read as script settings are read everywhere.
 struct EarlierScriptSettings {
     Json values = Json::object();
     static const application::RecordSpec<EarlierScriptSettings>& spec() {
@@ -108,7 +109,7 @@ ScriptSettings earlier_script_settings(PersistentStorage& storage) {
         storage.refuse_value(earlier_script_settings_key, read.error());
         return {};
     }
-    auto parsed = parse_script_settings_document(read->values);
+    auto parsed = parse_script_settings_map(read->values);
     if (!parsed) {
         storage.refuse_value(earlier_script_settings_key, parsed.error());
         return {};

@@ -228,6 +228,7 @@ TEST(WorkspaceSettings, AFirstRunTakesOverTheScriptSettingsInEitherForm) {
         {R"({"values":{"mass":720}})", 720},
         {R"({"values":{"mass":{"value":720,"unit":"kg"}},"later":1})", 720},
         {R"([{"mass":720}])", 720},
+        {R"({"values":{"format":3,"mass":720}})", 720},
         {"[]", std::nullopt},
         {"{}", std::nullopt},
         {R"([{"mass":720},1])", std::nullopt, true},

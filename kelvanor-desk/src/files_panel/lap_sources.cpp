@@ -29,10 +29,11 @@ std::vector<LapHandle> outing_laps(const kui::App& app, const kui::Entity<Loaded
 }
 
 // A group is named after its outing's file, by the display name the file itself carries (not
-// the file name the outing falls back to, nor a name given to the outing).
+// the file name the outing falls back to, nor a name given to the outing). A name the file
+// holds is the label even when it is empty; only a file without one is "No Name".
 std::string group_label(const LoadedOuting& outing) {
     if (outing.telemetry)
-        if (auto name = outing.telemetry->display_name(); name && !name->empty())
+        if (auto name = outing.telemetry->display_name())
             return *std::move(name);
     return unnamed_outing_group;
 }

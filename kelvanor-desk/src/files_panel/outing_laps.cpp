@@ -17,9 +17,10 @@ namespace kelvanor::desk {
 namespace {
 
 // The readers already name a file after its path where they mean to: a file they left without a
-// name (one whose name is no valid text, say) is "No Name", not its path's.
+// name (one whose name is no valid text, say) is "No Name", not its path's. A name the file
+// holds is the outing's even when it is empty.
 std::string outing_name(const telemetry::TelemetryFile& file) {
-    if (auto name = file.display_name(); name && !name->empty())
+    if (auto name = file.display_name())
         return *name;
     return "No Name";
 }

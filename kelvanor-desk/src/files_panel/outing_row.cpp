@@ -169,7 +169,6 @@ kui::AnyElement menu_button(const kui::Entity<LoadedOuting>& outing,
 kui::Div outing_header(const kui::Entity<LoadedOuting>& outing, const LoadedOuting& state,
                        kui::WeakEntity<FilesPanel> panel, kui::Window& window, kui::App& app) {
     const kit::Theme& theme = kit::Theme::global(app);
-    const std::string name = state.name.empty() ? std::string(outing_no_name) : state.name;
     auto header = kui::div();
     header.id("outing-header")
         .w_full()
@@ -191,7 +190,7 @@ kui::Div outing_header(const kui::Entity<LoadedOuting>& outing, const LoadedOuti
     header = kit::hover_bg_theme_panel(std::move(header), theme);
     auto weak = outing.downgrade();
     header.child(controls::check_box(
-        "is-enabled", "Enabled: " + name, state.enabled,
+        "is-enabled", "Enabled: " + state.name, state.enabled,
         [weak](bool enabled, kui::App& a) {
             if (auto strong = weak.upgrade())
                 set_outing_enabled(a, *strong, enabled);
@@ -205,8 +204,8 @@ kui::Div outing_header(const kui::Entity<LoadedOuting>& outing, const LoadedOuti
         .overflow_hidden()
         .whitespace_nowrap()
         .text_ellipsis()
-        .tooltip(kit::text_tooltip(kui::SharedString(name)))
-        .child(kui::text(kui::SharedString(name)));
+        .tooltip(kit::text_tooltip(kui::SharedString(state.name)))
+        .child(kui::text(kui::SharedString(state.name)));
     header.child(std::move(title));
     auto count = kui::div();
     design::apply_type_spec(std::move(count), design::TypeRole::L2);

@@ -10,7 +10,6 @@
 
 namespace kelvanor::desk {
 
-inline constexpr const char* outing_no_name = "No Name";
 // The expand and collapse animation.
 inline constexpr auto outing_toggle_duration = std::chrono::milliseconds(150);
 

@@ -817,6 +817,19 @@ TEST(FilesPanel, AnOutingWithoutADisplayNameIsNoNameAndADashAmongTheCandidates) 
     EXPECT_FALSE(contains(texts, "second.kln"));
 }
 
+// A display name the file holds names its outing even when it is empty: only a file without
+// one is "No Name".
+TEST(FilesPanel, AnEmptyDisplayNameIsTheOutingsName) {
+    PanelWindow w;
+    auto file = circuit_outing({61});
+    file->set_display_name("");
+    auto outing = w.add(file, "unnamed.kln");
+    EXPECT_EQ(w.app.read(outing).name, "");
+    EXPECT_NE(w.node(kui::AccessRole::checkbox, "Enabled: "), nullptr);
+    EXPECT_EQ(w.node(kui::AccessRole::checkbox, "Enabled: No Name"), nullptr);
+    EXPECT_TRUE(testing::save_screenshot(w.window, w.app, "files_panel_empty_name.png"));
+}
+
 // An outing with a colour in the selection chooses it among the lap colours from its header.
 TEST(FilesPanel, AnOutingsColourIsChosenFromItsHeader) {
     PanelWindow w;

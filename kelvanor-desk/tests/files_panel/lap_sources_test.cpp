@@ -74,8 +74,8 @@ TEST(LapSources, GroupsFollowEnabledOutingsThenTheGlobalOptimalLap) {
     EXPECT_EQ(all->size(), 5u);
 }
 
-// A group takes the name its outing's file carries; an outing named after its file's path, or
-// otherwise, whose file has no display name is "No Name".
+// A group takes the name its outing's file carries, even an empty one; an outing named after
+// its file's path, or otherwise, whose file has no display name is "No Name".
 TEST(LapSources, AGroupIsNamedByTheDisplayNameOfItsOutingsFile) {
     struct Case {
         const char* name;
@@ -87,7 +87,7 @@ TEST(LapSources, AGroupIsNamedByTheDisplayNameOfItsOutingsFile) {
         {"the file's display name", "session.ibt", std::optional<std::string>("Morning"),
          "Morning"},
         {"a file without one", "session.kln", std::optional<std::string>(), "No Name"},
-        {"an empty display name", "session.kln", std::optional<std::string>(""), "No Name"},
+        {"an empty display name", "session.kln", std::optional<std::string>(""), ""},
         {"an outing without data", "Spa", std::nullopt, "No Name"},
     };
     for (const Case& test : cases) {

@@ -81,10 +81,14 @@ using U64 = UnsignedKind<std::uint64_t, ~std::uint64_t{0}, u64_text, uint64_name
 // The size-or-count integer: unsigned 64 bits, named `usize` in messages.
 using Usize = UnsignedKind<std::uint64_t, ~std::uint64_t{0}, usize_text, uint_name>;
 
+// A signed integer, written in the negative form only below 0 and in the unsigned form
+// otherwise, as a parsed document holds it.
 struct I64 {
     using Value = std::int64_t;
     static ReadResult read(const Json& value, Value& out, const ReadContext&);
-    static Json write(const Value& value) { return Json(value); }
+    static Json write(const Value& value) {
+        return value < 0 ? Json(value) : Json(static_cast<std::uint64_t>(value));
+    }
     static SchemaType schema_type();
 };
 
