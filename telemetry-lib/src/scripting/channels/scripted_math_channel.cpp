@@ -36,6 +36,25 @@ bool binds_reference_channel(const Channel& bound, bool (ScriptedMathChannel::*r
     return false;
 }
 
+// Whether an input reads the reference lap: one bound to a channel measured against it (a script
+// channel by `rule`), or one whose default is such a channel left without a channel binding.
+bool inputs_read_reference(const ScriptedMathChannel& channel,
+                           bool (ScriptedMathChannel::*rule)() const) {
+    for (const auto& [input, binding] : *channel.args) {
+        const Channel* bound = binding.channel();
+        if (bound && binds_reference_channel(*bound, rule))
+            return true;
+    }
+    for (const auto& [input, context] : *channel.input_context) {
+        if (!context.default_needs_reference)
+            continue;
+        auto bound = channel.args->find(input);
+        if (bound == channel.args->end() || !bound->second.channel())
+            return true;
+    }
+    return false;
+}
+
 std::shared_ptr<const std::string> held_text(std::string text) {
     return std::make_shared<const std::string>(std::move(text));
 }
@@ -245,35 +264,12 @@ bool ScriptedMathChannel::requires_reference() const {
 }
 
 bool ScriptedMathChannel::uses_reference() const {
-    for (const auto& [input, binding] : *args) {
-        const Channel* bound = binding.channel();
-        if (bound && binds_reference_channel(*bound, &ScriptedMathChannel::uses_reference))
-            return true;
-    }
-    for (const auto& [input, context] : *input_context) {
-        if (!context.default_needs_reference)
-            continue;
-        auto bound = args->find(input);
-        if (bound == args->end() || !bound->second.channel())
-            return true;
-    }
-    return names_predefined();
+    return inputs_read_reference(*this, &ScriptedMathChannel::uses_reference) || names_predefined();
 }
 
 bool ScriptedMathChannel::requires_reference_lap() const {
-    for (const auto& [input, binding] : *args) {
-        const Channel* bound = binding.channel();
-        if (bound && binds_reference_channel(*bound, &ScriptedMathChannel::requires_reference_lap))
-            return true;
-    }
-    for (const auto& [input, context] : *input_context) {
-        if (!context.default_needs_reference)
-            continue;
-        auto bound = args->find(input);
-        if (bound == args->end() || !bound->second.channel())
-            return true;
-    }
-    return source_mentions_reference_lap();
+    return inputs_read_reference(*this, &ScriptedMathChannel::requires_reference_lap) ||
+           source_mentions_reference_lap();
 }
 
 bool ScriptedMathChannel::names_predefined() const {
