@@ -4,7 +4,9 @@ namespace kelvanor::application {
 
 JobToken::JobToken()
     : cancel_(std::make_shared<std::atomic<bool>>(false)),
-      deferred_(std::make_shared<std::atomic<bool>>(false)) {}
+      deferred_(std::make_shared<std::atomic<bool>>(false)),
+      first_retention_(std::make_shared<const bool>(true)),
+      second_retention_(std::make_shared<const bool>(true)) {}
 
 bool JobToken::cancel_state() const {
     return cancel_->load(std::memory_order_acquire) || (alive_ && !(*alive_)());

@@ -36,6 +36,21 @@ TEST(JobTokenTest, ChildrenFollowTheirParentAndLeasesEnd) {
                     .cancel_state());
 }
 
+// A token's retention handles are its own and shared by its clones: what a job's frozen contexts
+// keep is the job's, never another job's.
+TEST(JobTokenTest, ClonesShareTheRetentionHandlesOfTheirToken) {
+    const JobToken token;
+    const JobToken clone = token;
+    const JobToken other;
+    ASSERT_NE(token.first_retention(), nullptr);
+    ASSERT_NE(token.second_retention(), nullptr);
+    EXPECT_NE(token.first_retention(), token.second_retention());
+    EXPECT_EQ(clone.first_retention(), token.first_retention());
+    EXPECT_EQ(clone.second_retention(), token.second_retention());
+    EXPECT_NE(other.first_retention(), token.first_retention());
+    EXPECT_NE(JobToken::child(token).first_retention(), token.first_retention());
+}
+
 TEST(JobSchedulerTest, ServesClientsInTurnAndOneJobAtATime) {
     JobScheduler scheduler;
     const Uuid a = Uuid::random_v4(), b = Uuid::random_v4();

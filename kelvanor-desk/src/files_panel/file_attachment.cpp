@@ -224,6 +224,7 @@ class FileAttachment final : public UiPreparation {
             if (!begun)
                 return std::unexpected(std::move(begun.error()));
             building_ = std::move(*begun);
+            return false;  // the outing is made from the next step on, a piece per step
         }
         if (!building_->made()) {
             (void)building_->step(app);

@@ -200,6 +200,8 @@ application::Task<Prepared> prepare_source(const LiveSourceSelection& selection,
         co_return std::unexpected(std::move(frozen.error()));
     if (frozen->laps.size() != identities->size())
         co_return std::unexpected(live_selection_failure("frozen lap count changed"));
+    frozen->set_retention(
+        {.first = services.job.first_retention(), .second = services.job.second_retention()});
     PreparedLiveSource prepared{.confirmed_prefix = selection.confirmed_prefix,
                                 .source = selection.source,
                                 .input_boundary = selection.input_boundary,

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "kelvanor-desk-model/lap_data/revisioned_lap.hpp"
 #include "kelvanor-desk-model/state/track_state.hpp"
 #include "kelvanor-desk/files_panel/files_panel.hpp"
 #include "kelvanor-desk/files_panel/outing_laps.hpp"
@@ -31,15 +32,14 @@ bool PreparedOutingBuild::step(kui::App& app) {
     if (made_)
         return true;
     PreparedNativeImport& prepared = *prepared_;
-    if (!entry_) {
-        entry_ = create_outing_entry(app, prepared.file, path_, prepared.source);
-        return false;
-    }
     if (laps_.size() < prepared.laps.size()) {
-        laps_.push_back(create_recorded_lap(app, prepared.laps[laps_.size()], *entry_));
+        // A recorded file's lap is finished: prepared from its source and complete from the
+        // start, it is made before the entry that will hold it.
+        laps_.push_back(create_prepared_lap(app, prepared.laps[laps_.size()], prepared.source));
         laps_made_ = laps_.size();
         return false;
     }
+    entry_ = create_outing_entry(app, prepared.file, path_, prepared.source);
     std::optional<std::shared_ptr<const telemetry::OptimalLap>> optimal;
     if (prepared.optimal)
         optimal = std::make_shared<const telemetry::OptimalLap>(std::move(*prepared.optimal));

@@ -102,9 +102,9 @@ TEST(NativeImport, ARealFileJoinsThePanelWithTheLapsTheLibraryDetects) {
     auto built = PreparedOutingBuild::begin(w.app, std::move(*prepared), path,
                                             current_track_generation(w.app));
     ASSERT_TRUE(built) << built.error();
-    // The entry first, then one lap entity per step, then the laps go into the entry.
+    // One lap entity per step, then the entry made from them.
     const std::size_t lap_count = expected.size();
-    for (std::size_t step = 0; step <= lap_count; ++step) {
+    for (std::size_t step = 1; step <= lap_count; ++step) {
         ASSERT_FALSE(built->step(w.app)) << step;
         EXPECT_EQ(built->laps_made(), step);
     }
@@ -125,6 +125,7 @@ TEST(NativeImport, ARealFileJoinsThePanelWithTheLapsTheLibraryDetects) {
     const LoadedOuting& loaded = w.app.read(*outing);
     EXPECT_EQ(loaded.source, source);
     ASSERT_EQ(loaded.laps.size(), expected.size());
+    EXPECT_LT(loaded.laps.back().id(), outing->id()) << "the laps are made before their entry";
     for (std::size_t i = 0; i < expected.size(); ++i)
         EXPECT_DOUBLE_EQ(w.app.read(loaded.laps[i]).lap.value()->duration(), expected[i].duration())
             << i;

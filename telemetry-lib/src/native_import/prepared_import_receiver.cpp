@@ -249,4 +249,8 @@ PreparedImportReceiver::receive_frozen_live_import() {
         FrozenLiveImport{std::move(import.laps), std::move(import.file)});
 }
 
+void FrozenLiveImport::set_retention(FrozenRetention retention) const {
+    file->storage().retain_once(std::make_shared<const FrozenRetention>(std::move(retention)));
+}
+
 }  // namespace kelvanor::telemetry

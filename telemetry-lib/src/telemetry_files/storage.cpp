@@ -12,6 +12,10 @@ TelemetryStorage::~TelemetryStorage() {
     alive_.store(false, std::memory_order_release);
 }
 
+void TelemetryStorage::retain_once(std::shared_ptr<const void> value) {
+    std::call_once(retained_once_, [&] { retained_ = std::move(value); });
+}
+
 std::shared_ptr<TelemetryStorage> TelemetryStorage::from_copy(TelemetryFileState state) {
     return std::make_shared<TelemetryStorage>(std::move(state));
 }

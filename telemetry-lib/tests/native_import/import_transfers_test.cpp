@@ -204,6 +204,43 @@ TEST(FrozenLiveImport, ConfirmationMustAgreeAndFitTheSamples) {
     EXPECT_FALSE(result.second->file->storage().read()->input_boundary.has_value());
 }
 
+// A frozen context keeps the first retention it is given for as long as its file lives, which
+// each of its laps holds; a second one is let go at once.
+TEST(FrozenLiveImport, KeepsTheFirstRetentionWhileItsFileLives) {
+    ScratchFolder folder;
+    const auto path = folder.file("live.knimport");
+    const PreparedImportReceipt receipt =
+        prepared_receipt(write_archive(path, rich_file(40, 0), derived_frames_without_laps()));
+    std::optional<FrozenLiveImport> import;
+    {
+        auto receiver = open_frozen_live_import(NativeArchiveReader::open(path).value(),
+                                                test_identity, nullptr, receipt, false, 0);
+        ASSERT_TRUE(receiver.has_value());
+        auto received = drive([&] { return receiver->receive_frozen_live_import(); });
+        ASSERT_EQ(received.first, "");
+        import = std::move(received.second);
+    }
+    auto handle = [] { return std::make_shared<const bool>(true); };
+    FrozenRetention first{.first = handle(), .second = handle()};
+    FrozenRetention later{.first = handle(), .second = handle()};
+    const std::weak_ptr<const void> kept[] = {first.first, first.second};
+    const std::weak_ptr<const void> ignored[] = {later.first, later.second};
+    import->set_retention(std::move(first));
+    import->set_retention(std::move(later));
+    for (const auto& handle : ignored) {
+        EXPECT_TRUE(handle.expired());
+    }
+    FileHandle held_by_a_lap = import->file;
+    import.reset();
+    for (const auto& handle : kept) {
+        EXPECT_FALSE(handle.expired());
+    }
+    held_by_a_lap.reset();
+    for (const auto& handle : kept) {
+        EXPECT_TRUE(handle.expired());
+    }
+}
+
 std::expected<ConfiguredSourceReceiver, std::string> open_configured(
     const std::filesystem::path& path, const TelemetryFile& native,
     const NativeArchiveReceipt& receipt) {

@@ -22,7 +22,14 @@ class JobToken {
     void set_deferred(bool deferred) const;
     bool deferred() const;
 
-    // Own cancel flag, the parent's deferred flag; alive while the parent is.
+    // Two shared handles, made with the token, that every frozen live context the job prepares
+    // keeps for as long as it lives.
+    using Retention = std::shared_ptr<const void>;
+    const Retention& first_retention() const { return first_retention_; }
+    const Retention& second_retention() const { return second_retention_; }
+
+    // Own cancel flag and retention handles, the parent's deferred flag; alive while the parent
+    // is.
     static JobToken child(const JobToken& parent);
 
     // A generation record whose current value can move on.
@@ -38,6 +45,8 @@ class JobToken {
     std::shared_ptr<std::atomic<bool>> cancel_;
     std::shared_ptr<std::atomic<bool>> deferred_;
     std::shared_ptr<const std::function<bool()>> alive_;
+    Retention first_retention_;
+    Retention second_retention_;
 };
 
 // Succeeds unless the token is cancelled: then cancelled "The job was cancelled.".

@@ -52,7 +52,8 @@ struct PreparedLiveSource {
 
 // Where the preparation reads from and what bounds its waits: the registry of published
 // sources (none before publication started), the assistant access gate (none: not checked)
-// and the job, whose cancellation every wait looks at.
+// and the job, whose cancellation every wait looks at and whose two retention handles every
+// frozen source keeps for as long as its laps live.
 struct LiveContextServices {
     application::AnalysisService service;
     std::shared_ptr<application::TelemetrySources> sources;

@@ -46,7 +46,7 @@ kui::Entity<LoadedOuting> create_loaded_outing(
     std::optional<application::Uuid> source = std::nullopt);
 
 // The same without laps yet, for an import that makes its lap entities a step at a time
-// (create_recorded_lap) and puts them into the outing at once (install_lap_entities).
+// (create_prepared_lap) and puts them into the outing at once (install_lap_entities).
 kui::Entity<LoadedOuting> create_outing_entry(kui::App& app, telemetry::FileHandle file,
                                               std::filesystem::path path,
                                               std::optional<application::Uuid> source);

@@ -1,15 +1,15 @@
 #pragma once
 // The outing of an import the analysis worker prepared, made on the UI thread a piece per step so
-// that a file with many laps never holds a frame long: first its entry (the file's data under the
-// source identity it was prepared for, no laps yet), then one lap entity per step, then the laps
-// and the optimal lap go into the entry together. The outing joins no panel here
+// that a file with many laps never holds a frame long: first one lap entity per step, then its
+// entry from them (the file's data under the source identity it was prepared for, with the laps
+// and the optimal lap in it) in one step. The outing joins no panel here
 // (show_built_outing). An import that would take the tables of every outing's laps over 128 laps
 // (the enabled outings' laps and optimal laps, the new ones and the optimal lap across them) is
 // refused before anything is made.
 //
 // Given up before it is shown, what was made goes a piece per step too (release_step): the lap
-// entities from the last, then the entry, and last the prepared data, dropped on the background
-// executor since the last handle on a file's data frees all of it.
+// entities from the last or the entry that holds them, and last the prepared data, dropped on the
+// background executor since the last handle on a file's data frees all of it.
 
 #include <cstdint>
 #include <expected>
@@ -48,8 +48,8 @@ class PreparedOutingBuild {
     // The channels the loaded outings offer with the new outing's added, taken out.
     AvailableExtraChannels take_channels() { return std::exchange(prepared_->channels, {}); }
 
-    // Gives up one of the entities the build holds, the lap entities from the last, then the
-    // entry; false once none is left. The prepared import stays until it is taken.
+    // Gives up one of the entities the build holds, the lap entities from the last or the entry
+    // made from them; false once none is left. The prepared import stays until it is taken.
     bool release_step();
     bool holds_entities() const;
     // The prepared import, taken out so that it can be freed away from the UI thread.

@@ -37,10 +37,21 @@ struct PreparedImport {
     FileHandle file;
 };
 
+// What a frozen live context keeps of the job that prepared it: the job's two retention
+// handles.
+struct FrozenRetention {
+    std::shared_ptr<const void> first;
+    std::shared_ptr<const void> second;
+};
+
 // The laps and the file of a frozen live source.
 struct FrozenLiveImport {
     std::vector<LapPtr> laps;
     FileHandle file;
+
+    // The file's storage keeps the retention for as long as it lives, and so for as long as any
+    // of the laps does; the first retention given is kept, later ones are ignored.
+    void set_retention(FrozenRetention retention) const;
 };
 
 // Receives a prepared import archive one frame per call: Samples until the

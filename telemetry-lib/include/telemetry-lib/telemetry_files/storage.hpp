@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <utility>
 
 #include "telemetry-lib/telemetry_files/storage_lock.hpp"
 #include "telemetry-lib/telemetry_files/telemetry_file_state.hpp"
@@ -25,9 +27,14 @@ class TelemetryStorage {
     StorageLock& lock() { return lock_; }
     // Only for guards, which hold the lock.
     TelemetryFileState& locked_state() { return state_; }
+    // Keeps `value` for as long as the storage lives; the first value given is kept, later
+    // ones are ignored.
+    void retain_once(std::shared_ptr<const void> value);
 
   private:
     std::atomic<bool> alive_{true};
+    std::once_flag retained_once_;
+    std::shared_ptr<const void> retained_;
     StorageLock lock_;
     TelemetryFileState state_;
 };
@@ -94,6 +101,11 @@ class StorageHandle {
     // For benchmarks: see StorageLock::take_longest_write_hold.
     std::chrono::nanoseconds take_longest_write_hold() const {
         return storage_->lock().take_longest_write_hold();
+    }
+
+    // See TelemetryStorage::retain_once.
+    void retain_once(std::shared_ptr<const void> value) const {
+        storage_->retain_once(std::move(value));
     }
 
     long use_count() const { return storage_.use_count(); }
