@@ -342,10 +342,11 @@ TEST(PlotChannels, APageListingNoItemsIsPassedOverWithItsSideColumn) {
     const std::string axis = w.axis_id();
     Json saved = w.record();
     Json& rows = saved["rows"];
+    Json column_rows = Json::array();
     Json widgets;
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (rows[i]["type"] == "plot" && saved["column"]["rows"].empty()) {
-            saved["column"]["rows"].push_back(rows[i]);
+        if (rows[i]["type"] == "plot" && column_rows.empty()) {
+            column_rows.push_back(rows[i]);
             rows.erase(i--);
         } else if (rows[i]["type"] == "widgets") {
             widgets = rows[i];
@@ -357,6 +358,8 @@ TEST(PlotChannels, APageListingNoItemsIsPassedOverWithItsSideColumn) {
         widgets["row"]["id"] = application::Uuid::random_v4().to_string();
         rows.push_back(widgets);
     }
+    // The column is added once the rows are no longer held: adding a key may move them.
+    saved["column"]["rows"] = std::move(column_rows);
     auto loaded = application::read_value<application::Record<PersistedTelemetryPage>>(Json(saved));
     ASSERT_TRUE(loaded) << loaded.error();
     w.app.update(w.page(0), [&](TelemetryPage& view, kui::Context<TelemetryPage>& cx) {

@@ -17,6 +17,8 @@
 // Defaults are the record's own member initialisers: a defaulted field that is
 // absent keeps the value a value-initialised record holds.
 
+#include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -284,14 +286,22 @@ ReadResult read_declared(const FieldSource& source, const RecordSpec<R>& spec, R
     return read;
 }
 
-// Writes the fields after whatever `out` already holds (an enum's tag).
+// Writes the fields after whatever `out` already holds (an enum's tag). The object is given
+// room for exactly the fields written, so appending them never grows it, and as declared keys
+// are distinct each is appended without looking for it first.
 template <typename R>
 void write_declared_fields(const RecordSpec<R>& spec, const R& record, Json& out) {
+    const auto written = [&record](const auto& field) {
+        return !field.write_only && (field.omitted == nullptr || !field.omitted(record));
+    };
+    auto& object = out.get_ref<Json::object_t&>();
+    object.reserve(object.size() +
+                   static_cast<std::size_t>(std::ranges::count_if(spec.fields, written)));
     for (const auto& field : spec.fields) {
-        if (field.write_only || (field.omitted != nullptr && field.omitted(record))) {
-            continue;
+        if (written(field)) {
+            assert(!out.contains(std::string(field.shape.key)));
+            object.emplace_back(std::string(field.shape.key), field.write(record));
         }
-        out[std::string(field.shape.key)] = field.write(record);
     }
 }
 
