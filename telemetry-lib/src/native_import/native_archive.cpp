@@ -188,12 +188,12 @@ std::expected<void, std::string> NativeArchiveWriter::write_frame(
         !native_frame_length_allowed(kind, payload.size())) {
         return std::unexpected(order_or_size_text);
     }
-    const std::uint64_t size =
+    // The count keeps a refused frame, so a stream once past its limit stays failed.
+    running_size_ =
         saturating_add(running_size_, saturating_add(native_archive_frame_head, payload.size()));
-    if (size > native_archive_byte_limit) {
+    if (running_size_ > native_archive_byte_limit) {
         return std::unexpected("Native archive exceeds its byte limit.");
     }
-    running_size_ = size;
     const std::uint8_t kind_byte = static_cast<std::uint8_t>(kind);
     const auto length = little_endian::u32_bytes(static_cast<std::uint32_t>(payload.size()));
     for (std::span<const std::uint8_t> part : {std::span<const std::uint8_t>(&kind_byte, 1),
