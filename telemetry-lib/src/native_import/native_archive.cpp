@@ -136,16 +136,21 @@ std::expected<NativeArchiveWriter, std::string> NativeArchiveWriter::create_in(
         std::fclose(file);
         return std::unexpected(metadata.error());
     }
+    return create_in(file, *metadata, std::move(deadline));
+}
+
+std::expected<NativeArchiveWriter, std::string> NativeArchiveWriter::create_in(
+    std::FILE* file, std::span<const std::uint8_t> metadata,
+    std::optional<NativeArchiveDeadline> deadline) {
     NativeArchiveWriter writer(file, std::move(deadline));
-    const auto length = little_endian::u32_bytes(static_cast<std::uint32_t>(metadata->size()));
-    for (std::span<const std::uint8_t> part :
-         {std::span<const std::uint8_t>(native_archive_magic),
-          std::span<const std::uint8_t>(length), std::span<const std::uint8_t>(*metadata)}) {
+    const auto length = little_endian::u32_bytes(static_cast<std::uint32_t>(metadata.size()));
+    for (std::span<const std::uint8_t> part : {std::span<const std::uint8_t>(native_archive_magic),
+                                               std::span<const std::uint8_t>(length), metadata}) {
         if (auto written = writer.write_all(part); !written) {
             return std::unexpected(written.error());
         }
     }
-    writer.running_size_ = metadata->size() + 13;
+    writer.running_size_ = metadata.size() + 13;
     return writer;
 }
 
