@@ -228,6 +228,19 @@ TEST(DeviceCatalog, InspectsOneOutingWithLapsRecordingsAndDataQuality) {
     const auto foreign = handle_device_request(inspect_request(device, "o1"));
     ASSERT_FALSE(foreign);
     EXPECT_EQ(foreign.error().code, application::ErrorCode::unavailable);
+    // `session_id` stands for `outing_id`, so giving it twice repeats the key, as giving both does.
+    for (const char* names :
+         {R"("session_id":"o1","session_id":"o1")", R"("outing_id":"o1","session_id":"o1")"}) {
+        content.outings["o1"].second = std::string(R"([{"id":"r1",)") + names +
+                                       R"(,"scene_name":"Cam","quality":"hd",)"
+                                       R"("length_seconds":1,"size_bytes":7}])";
+        device.set_content(content);
+        const auto repeated = handle_device_request(inspect_request(device, "o1"));
+        ASSERT_FALSE(repeated) << names;
+        EXPECT_EQ(repeated.error().code, application::ErrorCode::unavailable);
+        EXPECT_EQ(repeated.error().message,
+                  "The device returned incompatible outing metadata. Update Orsolt and retry.");
+    }
     const auto missing = handle_device_request(inspect_request(device, "zz"));
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().code, application::ErrorCode::not_found);

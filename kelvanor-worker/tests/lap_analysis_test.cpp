@@ -358,6 +358,15 @@ TEST(LapAnalysis, OptimalLapAcrossOutingsTakesEachSectorFromTheFastestOfAll) {
     EXPECT_FALSE(optimal["outings"][0].contains("result"));
     EXPECT_EQ(optimal["selection"]["outings"][1]["source"], second_id.to_string());
 
+    // An outing's source and snapshot are read as every record reads UUID text.
+    Json spelled = request;
+    spelled["outings"][1]["context"]["source"] = "{" + second_id.to_string() + "}";
+    spelled["outings"][1]["context"]["snapshot"] = "urn:uuid:" + second_id.to_string();
+    Json read = first.worker.value_of("telemetry_optimal", spelled);
+    EXPECT_EQ(read["time"], optimal["time"]);
+    EXPECT_EQ(read["selection"]["outings"][1]["source"], second_id.to_string());
+    EXPECT_EQ(read["selection"]["outings"][1]["snapshot"], second_id.to_string());
+
     // Refusals before any outing is prepared.
     Json inspect = request;
     inspect["outings"][0]["context"]["query"] = "inspect";
@@ -365,6 +374,12 @@ TEST(LapAnalysis, OptimalLapAcrossOutingsTakesEachSectorFromTheFastestOfAll) {
     same_source["outings"][1] = same_source["outings"][0];
     Json repeated = request;
     repeated["outings"][0]["laps"] = {first_ids[1], first_ids[1]};
+    Json numbered_source = request;
+    numbered_source["outings"][1]["context"]["source"] = 5;
+    Json no_source = request;
+    no_source["outings"][1]["context"].erase("source");
+    Json misspelled_snapshot = request;
+    misspelled_snapshot["outings"][0]["context"]["snapshot"] = "0123";
     Json export_only = request;
     export_only["export"] = {
         {"destination", "/tmp/x.zip"}, {"temporary", "/tmp/y"}, {"format", "csv"}};
@@ -375,6 +390,9 @@ TEST(LapAnalysis, OptimalLapAcrossOutingsTakesEachSectorFromTheFastestOfAll) {
         {inspect, "Optimal sources require prepared boundaries."},
         {same_source, selection},
         {repeated, selection},
+        {numbered_source, "invalid type: integer `5`, expected a formatted UUID string"},
+        {no_source, "invalid type: null, expected a formatted UUID string"},
+        {misspelled_snapshot, "UUID parsing failed: invalid length: found 4"},
         {export_only, "Optimal exports require a sample selection."},
         {{{"outings", Json::object()}}, "invalid type: map, expected a sequence"},
         {{{"outings", request["outings"]}, {"limit", 3}},

@@ -479,6 +479,34 @@ TEST(NativeImport, AFileBeyondTheArchiveLimitsIsRefusedBeforeAnythingIsWritten) 
     EXPECT_TRUE(fs::is_empty(folder.path));
 }
 
+// The drive with twelve more columns whose names of 100,000 bytes each the archive's header
+// carries: more than its 1 MiB of metadata, although every limit on the file's size holds.
+TEST(NativeImport, AHeaderPastItsByteLimitIsRefusedBeforeTheArchiveExists) {
+    WorkerProcess worker;
+    const TempFolder folder;
+    const fs::path csv = folder.path / "named.csv";
+    {
+        std::ifstream drive(write_csv(folder.path));
+        std::ofstream out(csv);
+        std::string line;
+        for (bool first = true; std::getline(drive, line); first = false) {
+            out << line;
+            for (char column = 'a'; column < 'm'; ++column) {
+                out << ',' << (first ? std::string(100'000, column) : "1");
+            }
+            out << '\n';
+        }
+    }
+    const fs::path output = folder.path / "named.knimport";
+    Json arguments = prepare(output, nullptr, csv);
+    arguments["mappings"] = csv_mappings();
+    arguments["allow_without_track"] = true;
+    const Json refused = worker.request("__prepare_native_import", arguments);
+    EXPECT_EQ(refused["error"]["code"], "limit_exceeded") << refused.dump().substr(0, 300);
+    EXPECT_EQ(refused["error"]["message"], "Native import metadata exceeds its byte limit.");
+    EXPECT_FALSE(fs::exists(output));
+}
+
 TEST(NativeImport, RequestsThatCannotBePreparedAreRefusedAndLeaveFilesAlone) {
     WorkerProcess worker;
     const TempFolder folder;

@@ -176,8 +176,21 @@ TEST(RecordedInspection, TheTrackIdentitiesAreThoseTheContextsProvenanceNames) {
     EXPECT_TRUE(none["value"]["track"].is_null());
     EXPECT_TRUE(none["value"]["track_definition"].is_null());
 
-    const Json bad = inspect({{"track", "not a uuid"}, {"definition", nullptr}});
-    EXPECT_EQ(bad["error"]["code"], "invalid_arguments") << bad.dump();
+    // The identities are read as every record reads UUID text, in any of its spellings.
+    Json spelled = inspect({{"track", "{" + track.to_string() + "}"},
+                            {"definition", "urn:uuid:" + definition.to_string()}});
+    EXPECT_EQ(spelled["value"]["track"], track.to_string()) << spelled.dump().substr(0, 300);
+    EXPECT_EQ(spelled["value"]["track_definition"], definition.to_string());
+    const std::pair<Json, std::string> refusals[] = {
+        {"not a uuid", "UUID parsing failed: invalid length: found 10"},
+        {5, "invalid type: integer `5`, expected a formatted UUID string"},
+        {Json::array(), "invalid type: sequence, expected a formatted UUID string"},
+    };
+    for (const auto& [identity, message] : refusals) {
+        Json bad = inspect({{"track", nullptr}, {"definition", identity}});
+        EXPECT_EQ(bad["error"]["code"], "invalid_arguments") << bad.dump();
+        EXPECT_EQ(bad["error"]["message"], message) << identity;
+    }
 }
 
 TEST(RecordedInspection, RefusalsNameTheirRule) {

@@ -89,6 +89,23 @@ TEST(ScriptEvaluation, RunawayAndFaultyScriptsAreRefusedAndTheWorkerServesOn) {
     EXPECT_EQ(faulty["error"]["details"]["line"], 2) << faulty.dump();
 }
 
+// A reply is JSON text, so a returned string or key of other bytes fails the query rather than
+// reaching the caller repaired; well-formed text of several bytes a character crosses whole.
+TEST(ScriptEvaluation, ReturnedStringsAndKeysMustBeUtf8) {
+    WorkerProcess worker;
+    for (const char* source : {"'a\\xff'", "{name = string.char(0xC0, 0xAF)}",
+                               "{'ok', '\\xed\\xa0\\x80'}", "{['k\\xff'] = 1}"}) {
+        const Json reply = worker.request("evaluate", workspace_context, source);
+        ASSERT_TRUE(reply["error"].is_object()) << source << reply.dump();
+        EXPECT_EQ(reply["error"]["code"], "invalid_arguments") << source;
+        EXPECT_EQ(reply["error"]["message"], "runtime error: Returned strings must be valid UTF-8")
+            << source;
+    }
+    const Json kept = worker.request("evaluate", workspace_context, "{['Zürich'] = 'Straße ✓'}");
+    ASSERT_TRUE(kept["error"].is_null()) << kept.dump();
+    EXPECT_EQ(kept["value"], Json({{"Zürich", "Straße ✓"}}));
+}
+
 TEST(ScriptValidation, LibraryScriptsAreCheckedAgainstSyntheticTelemetry) {
     WorkerProcess worker;
     Json good = worker.request(

@@ -7,6 +7,8 @@
 #include <limits>
 #include <map>
 
+#include "telemetry-lib/util/utf8.hpp"
+
 namespace kelvanor::analysis {
 namespace {
 
@@ -14,6 +16,9 @@ using application::Json;
 
 constexpr std::int64_t exact_integer_limit = 9'007'199'254'740'992;  // 2^53
 constexpr std::uint64_t value_bytes = 8;
+// JSON text is UTF-8, so a string of other bytes cannot cross unchanged; repairing it would hand
+// the caller a result the script never returned.
+constexpr const char* not_utf8 = "Returned strings must be valid UTF-8";
 
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
     return a > std::numeric_limits<std::uint64_t>::max() - b
@@ -144,6 +149,11 @@ std::expected<Json, std::string> table_to_json(lua_State* L, QueryBudget& budget
                 path.pop_back();
                 return std::unexpected(*failed);
             }
+            if (!telemetry::utf8::is_valid({key, length})) {
+                lua_pop(L, 2);
+                path.pop_back();
+                return std::unexpected(std::string(not_utf8));
+            }
             object[std::string(key, length)] = std::move(*member);
             continue;
         }
@@ -256,6 +266,9 @@ std::expected<Json, std::string> query_output_to_json(lua_State* L, QueryBudget&
             const char* text = lua_tolstring(L, -1, &length);
             if (auto failed = charge_query_budget(budget, length, depth)) {
                 return std::unexpected(*failed);
+            }
+            if (!telemetry::utf8::is_valid({text, length})) {
+                return std::unexpected(std::string(not_utf8));
             }
             return Json(std::string(text, length));
         }

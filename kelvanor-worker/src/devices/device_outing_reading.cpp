@@ -113,13 +113,18 @@ const RecordSpec<DetailLists>& detail_lists_spec() {
 
 using DetailListsRecord = application::RecordOf<DetailLists, &detail_lists_spec>;
 
-// `session_id` names the same field as `outing_id`; both at once are a
-// repeated key.
+// `session_id` names the same field as `outing_id`; both at once, or either
+// twice, are a repeated key. The document keeps repeated keys, so they are
+// counted here, before the rename leaves one of them behind.
 std::expected<application::Json, std::string> with_outing_id(application::Json recording) {
     if (!recording.is_object() || !recording.contains("session_id")) {
         return recording;
     }
-    if (recording.contains("outing_id")) {
+    std::size_t sessions = 0;
+    for (const auto& member : recording.items()) {
+        sessions += member.key() == "session_id" ? 1 : 0;
+    }
+    if (recording.contains("outing_id") || sessions > 1) {
         return std::unexpected(std::string("duplicate field `outing_id`"));
     }
     recording["outing_id"] = std::move(recording["session_id"]);

@@ -275,11 +275,11 @@ std::expected<void, ApplicationError> write_frames(telemetry::NativeArchiveWrite
 }
 
 // The configured source as the archive carries it: its snapshot and the header built from it,
-// both taken before the laps are prepared.
+// encoded, both taken before the laps are prepared.
 struct ArchiveSource {
     telemetry::RecordedSnapshot snapshot;
     telemetry::TelemetryFileState state;
-    telemetry::NativeImportHeader header;
+    std::vector<std::uint8_t> metadata;
 };
 
 std::expected<ArchiveSource, ApplicationError> archive_source(const telemetry::FileHandle& file,
@@ -289,13 +289,15 @@ std::expected<ArchiveSource, ApplicationError> archive_source(const telemetry::F
         return std::unexpected(refused(ErrorCode::limit_exceeded, snapshot.error()));
     }
     telemetry::TelemetryFileState state = file->storage().read().state();
-    telemetry::NativeImportHeader header =
-        telemetry::native_import_header_of(snapshot->header(), state);
-    if (auto problem = header.validate()) {
-        return std::unexpected(refused(ErrorCode::limit_exceeded, *problem));
+    // Encoded here, so that a header past its byte limit is refused before any work on the laps
+    // and before the archive's file is made.
+    auto metadata = telemetry::native_import_header_of(snapshot->header(), state).write();
+    if (!metadata) {
+        return std::unexpected(refused(ErrorCode::limit_exceeded, metadata.error()));
     }
-    return ArchiveSource{
-        .snapshot = std::move(*snapshot), .state = std::move(state), .header = std::move(header)};
+    return ArchiveSource{.snapshot = std::move(*snapshot),
+                         .state = std::move(state),
+                         .metadata = std::move(*metadata)};
 }
 
 // The archive is created under its own name, which must not exist yet, and written through
@@ -335,7 +337,8 @@ std::expected<telemetry::NativeArchiveReceipt, ApplicationError> write_archive(
     }
     // Every write checks the slice, the header's too.
     auto writer = telemetry::NativeArchiveWriter::create_in(
-        *output, source.header, telemetry::NativeArchiveDeadline{deadline, transfer_timeout_text});
+        *output, source.metadata,
+        telemetry::NativeArchiveDeadline{deadline, transfer_timeout_text});
     if (!writer) {
         return std::unexpected(archive_failure(writer.error()));
     }

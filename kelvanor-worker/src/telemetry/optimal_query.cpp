@@ -8,6 +8,7 @@
 #include "kelvanor-worker/telemetry/telemetry_query.hpp"
 #include "query_support.hpp"
 #include "sample_exports.hpp"
+#include "uuid_arguments.hpp"
 
 namespace kelvanor::worker {
 namespace {
@@ -76,18 +77,6 @@ struct OptimalRequest {
     std::optional<ExportTarget> export_target;
 };
 
-std::expected<Uuid, ApplicationError> read_uuid(const Json& value) {
-    if (!value.is_string()) {
-        return std::unexpected(
-            ApplicationError::invalid_arguments("invalid type: expected a formatted UUID string"));
-    }
-    auto id = application::parse_uuid(value.get<std::string>());
-    if (!id) {
-        return std::unexpected(ApplicationError::invalid_arguments(id.error()));
-    }
-    return *id;
-}
-
 // The outing's source and snapshot, from a context that must be a prepare query.
 std::expected<PreparedOuting, ApplicationError> prepared_outing(OptimalSelection selection) {
     PreparedOuting outing{
@@ -97,18 +86,16 @@ std::expected<PreparedOuting, ApplicationError> prepared_outing(OptimalSelection
         return std::unexpected(
             ApplicationError::invalid_arguments("Optimal sources require prepared boundaries."));
     }
-    auto source = read_uuid(context.value("source", Json()));
+    auto source = read_source_id(context.value("source", Json()));
     if (!source) {
         return std::unexpected(std::move(source.error()));
     }
     outing.source = *source;
-    if (const Json snapshot = context.value("snapshot", Json()); !snapshot.is_null()) {
-        auto id = read_uuid(snapshot);
-        if (!id) {
-            return std::unexpected(std::move(id.error()));
-        }
-        outing.snapshot = *id;
+    auto snapshot = read_optional_uuid(context.value("snapshot", Json()));
+    if (!snapshot) {
+        return std::unexpected(std::move(snapshot.error()));
     }
+    outing.snapshot = *snapshot;
     outing.laps = std::move(selection.laps);
     return outing;
 }

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "kelvanor-application/track_identities.hpp"
+#include "uuid_arguments.hpp"
 
 namespace kelvanor::worker {
 namespace {
@@ -27,18 +28,10 @@ const Json* member(const Json& object, std::string_view key) {
 std::expected<std::optional<Uuid>, ApplicationError> identity_at(const Json& provenance,
                                                                  std::string_view key) {
     const Json* value = member(provenance, key);
-    if (value == nullptr || value->is_null()) {
+    if (value == nullptr) {
         return std::nullopt;
     }
-    if (!value->is_string()) {
-        return std::unexpected(ApplicationError::make(ErrorCode::invalid_arguments,
-                                                      "invalid type: expected a UUID string"));
-    }
-    auto id = application::parse_uuid(value->get<std::string>());
-    if (!id) {
-        return std::unexpected(ApplicationError::make(ErrorCode::invalid_arguments, id.error()));
-    }
-    return *id;
+    return read_optional_uuid(*value);
 }
 
 // The definition's four keys in their order, null where one is missing.

@@ -136,16 +136,21 @@ std::expected<NativeArchiveWriter, std::string> NativeArchiveWriter::create_in(
         std::fclose(file);
         return std::unexpected(metadata.error());
     }
+    return create_in(file, *metadata, std::move(deadline));
+}
+
+std::expected<NativeArchiveWriter, std::string> NativeArchiveWriter::create_in(
+    std::FILE* file, std::span<const std::uint8_t> metadata,
+    std::optional<NativeArchiveDeadline> deadline) {
     NativeArchiveWriter writer(file, std::move(deadline));
-    const auto length = little_endian::u32_bytes(static_cast<std::uint32_t>(metadata->size()));
-    for (std::span<const std::uint8_t> part :
-         {std::span<const std::uint8_t>(native_archive_magic),
-          std::span<const std::uint8_t>(length), std::span<const std::uint8_t>(*metadata)}) {
+    const auto length = little_endian::u32_bytes(static_cast<std::uint32_t>(metadata.size()));
+    for (std::span<const std::uint8_t> part : {std::span<const std::uint8_t>(native_archive_magic),
+                                               std::span<const std::uint8_t>(length), metadata}) {
         if (auto written = writer.write_all(part); !written) {
             return std::unexpected(written.error());
         }
     }
-    writer.running_size_ = metadata->size() + 13;
+    writer.running_size_ = metadata.size() + 13;
     return writer;
 }
 
@@ -188,12 +193,12 @@ std::expected<void, std::string> NativeArchiveWriter::write_frame(
         !native_frame_length_allowed(kind, payload.size())) {
         return std::unexpected(order_or_size_text);
     }
-    const std::uint64_t size =
+    // The count keeps a refused frame, so a stream once past its limit stays failed.
+    running_size_ =
         saturating_add(running_size_, saturating_add(native_archive_frame_head, payload.size()));
-    if (size > native_archive_byte_limit) {
+    if (running_size_ > native_archive_byte_limit) {
         return std::unexpected("Native archive exceeds its byte limit.");
     }
-    running_size_ = size;
     const std::uint8_t kind_byte = static_cast<std::uint8_t>(kind);
     const auto length = little_endian::u32_bytes(static_cast<std::uint32_t>(payload.size()));
     for (std::span<const std::uint8_t> part : {std::span<const std::uint8_t>(&kind_byte, 1),

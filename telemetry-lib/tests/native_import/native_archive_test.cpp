@@ -175,6 +175,12 @@ TEST(NativeArchive, WriterKeepsTheFrameRulesAndTheSizeLimit) {
         }
     }
     EXPECT_EQ(error, "Native archive exceeds its byte limit.");
+    // The refused frame stays counted: an archive once past its limit takes no frame, however
+    // small.
+    const auto small =
+        writer->write_frame(NativeArchiveFrameKind::Samples, std::vector<std::uint8_t>{1});
+    ASSERT_FALSE(small);
+    EXPECT_EQ(small.error(), "Native archive exceeds its byte limit.");
 }
 
 // A writer whose bytes go to the named device.
@@ -217,9 +223,9 @@ TEST(NativeArchive, AFrameIsRefusedForTimeOnlyWhenTheArchiveWouldTakeIt) {
          "Invalid native archive frame order or size."},
         {"an empty laps frame", NativeArchiveFrameKind::Laps, 0,
          "Invalid native archive frame order or size."},
+        {"the end, which fits exactly", NativeArchiveFrameKind::End, 0, "slice over"},
         {"a laps frame past the limit", NativeArchiveFrameKind::Laps, 1,
          "Native archive exceeds its byte limit."},
-        {"the end, which fits exactly", NativeArchiveFrameKind::End, 0, "slice over"},
     };
     for (const Case& c : cases) {
         const auto written = writer.write_frame(c.kind, std::vector<std::uint8_t>(c.payload, 1));

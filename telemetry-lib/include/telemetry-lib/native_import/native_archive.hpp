@@ -71,6 +71,11 @@ class NativeArchiveWriter {
     static std::expected<NativeArchiveWriter, std::string> create_in(
         std::FILE* file, const NativeImportHeader& header,
         std::optional<NativeArchiveDeadline> deadline = std::nullopt);
+    // The same with the header already encoded by `NativeImportHeader::write`, for a caller
+    // that has to know the encoding fits before it creates the file.
+    static std::expected<NativeArchiveWriter, std::string> create_in(
+        std::FILE* file, std::span<const std::uint8_t> metadata,
+        std::optional<NativeArchiveDeadline> deadline = std::nullopt);
     NativeArchiveWriter(NativeArchiveWriter&& other) noexcept;
     NativeArchiveWriter& operator=(NativeArchiveWriter&&) = delete;
     ~NativeArchiveWriter();
