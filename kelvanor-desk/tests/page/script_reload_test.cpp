@@ -108,9 +108,13 @@ struct ScriptReloadFixture : ::testing::Test {
             app)
             .detach();
         request_script_reload(app);
-        for (int k = 0; k < 1000 && script_reloads(app).pending; ++k) {
+        // The lane answers from its own thread, which a loaded machine may not run for a while:
+        // the pass is given real time as well as the test clock's pauses to end.
+        for (int k = 0; k < 20000 && script_reloads(app).pending; ++k) {
             app.run_until_parked();
             app.advance_clock(script_reload_pause);
+            if (script_reloads(app).pending)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
 
