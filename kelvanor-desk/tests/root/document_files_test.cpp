@@ -119,6 +119,46 @@ TEST(DocumentFiles, ADamagedPageOrLayoutFileIsOneNotificationAndChangesNothing) 
     }
 }
 
+// A channel, a unit or a binding that is neither a name nor an object of one member is no value
+// the text can hold, wherever in a page it stands: the user is told "expected value" and where.
+TEST(DocumentFiles, AChannelOrUnitOfNeitherShapeInAPageFileIsNoValueAtItsPlace) {
+    const auto trace = [](const std::string& channel) {
+        return R"([{"name":"P","rows":[{"type":"plot","row":{"height":1,"axes":[{"name":"A",)"
+               R"("color_index":0,"min":0,"min_auto":true,"max":1,"max_auto":true,)"
+               R"("channels":[{"channel":)" +
+               channel + "}]}]}}]}]";
+    };
+    const auto detector = [](const std::string& members) {
+        return R"([{"name":"P","events":{"detectors":[{"enabled":true,)" + members + "}]}}]";
+    };
+    const std::string script =
+        R"("script":{"name":"S","description":"","source":"return 1","args":{},"unit":)";
+    struct Case {
+        std::string content;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {trace("5"), "expected value at line 1 column 162"},
+        {trace(R"({"Base":"Speed","Mandatory":"Rpm"})"), "expected value at line 1 column 162"},
+        {detector(script + "5}"), "expected value at line 1 column 128"},
+        {detector(R"("arguments":{"a":5})"), "expected value at line 1 column 70"},
+        {detector(R"("arguments":{"a":{"Number":1,"Channel":{"Base":"Speed"}}})"),
+         "expected value at line 1 column 70"},
+    };
+    testing::TempFolder folder;
+    for (const Case& c : cases) {
+        const auto file = folder.path() / "page.kpg";
+        testing::write_text(file, c.content);
+        const auto read = root::read_page_file(file);
+        ASSERT_FALSE(read.has_value()) << c.content;
+        EXPECT_EQ(read.error(), "Failed to deserialize page: " + c.expected) << c.content;
+    }
+    const auto layout = root::parse_layout(R"({"active_page":0,"pages":)" +
+                                           trace(R"({"Base":"Speed","Base":"Time"})") + "}");
+    ASSERT_FALSE(layout.has_value());
+    EXPECT_EQ(layout.error(), "expected value at line 1 column 187");
+}
+
 // A widget that lacks its trace fails the whole file it is in: the user is told which member is
 // missing and no page of the file is added.
 TEST(DocumentFiles, AWidgetWithoutItsTraceRefusesItsFileAndAddsNoPage) {

@@ -47,6 +47,7 @@ struct ChannelDeclaration {
 // The kind of a channel identity.
 struct Channel {
     using Value = ts::Channel;
+    static constexpr bool named_by_string_or_map = true;
     static ReadResult read(Json& value, Value& out, const ReadContext& context);
     static Json write(const Value& value) { return ExternalEnum<ChannelDeclaration>::write(value); }
     static SchemaType schema_type() { return ExternalEnum<ChannelDeclaration>::schema_type(); }
@@ -55,6 +56,7 @@ struct Channel {
 // The channel a smoothed channel smooths, held by reference.
 struct SharedChannel {
     using Value = std::shared_ptr<const ts::Channel>;
+    static constexpr bool named_by_string_or_map = true;
     static ReadResult read(Json& value, Value& out, const ReadContext& context);
     static Json write(const Value& value);
     static SchemaType schema_type() { return Channel::schema_type(); }
@@ -104,6 +106,7 @@ using InputContext = RecordOf<ts::InputContext, &input_context_spec>;
 // none is written as "None".
 struct DeclaredUnit {
     using Value = std::optional<tl::CanonicalUnit>;
+    static constexpr bool named_by_string_or_map = true;
     static ReadResult read(const Json& value, Value& out, const ReadContext& context);
     static Json write(const Value& value) {
         return units::CanonicalUnit::write(value.value_or(tl::CanonicalUnit::None));
