@@ -580,6 +580,29 @@ bool read_declared_text(TextCursor& cursor, const RecordSpec<R>& spec, R& record
     return read;
 }
 
+namespace detail {
+
+// A value parsed on its own and read by its kind's reader of parsed values.
+template <typename K>
+bool read_parsed_kind_text(TextCursor& cursor, typename K::Value& out, const ReadContext& context,
+                           std::size_t level) {
+    cursor.peek();
+    const std::size_t start = cursor.position();
+    auto value = cursor.value(level);
+    if constexpr (requires { K::named_by_string_or_map; }) {
+        // An enum is a name or a one-member object; from text, anything else is not
+        // the value the JSON facility expects (held-back content has its own words).
+        const bool named =
+            value && (value->is_string() || (value->is_object() && value->size() == 1));
+        if (value && !named && !context.buffered) {
+            return cursor.fail("expected value", start);
+        }
+    }
+    return value && K::read(*value, out, context).has_value();
+}
+
+}  // namespace detail
+
 template <typename K>
 bool read_kind_text(TextCursor& cursor, typename K::Value& out, const ReadContext& context,
                     std::size_t level) {
@@ -627,19 +650,7 @@ bool read_kind_text(TextCursor& cursor, typename K::Value& out, const ReadContex
     } else if constexpr (requires { K::read_text(cursor, out, context, level); }) {
         return K::read_text(cursor, out, context, level);
     } else {
-        cursor.peek();
-        const std::size_t start = cursor.position();
-        auto value = cursor.value(level);
-        if constexpr (requires { K::named_by_string_or_map; }) {
-            // An enum is a name or a one-member object; from text, anything else is not
-            // the value the JSON facility expects (held-back content has its own words).
-            const bool named =
-                value && (value->is_string() || (value->is_object() && value->size() == 1));
-            if (value && !named && !context.buffered) {
-                return cursor.fail("expected value", start);
-            }
-        }
-        return value && K::read(*value, out, context).has_value();
+        return detail::read_parsed_kind_text<K>(cursor, out, context, level);
     }
 }
 

@@ -47,8 +47,9 @@ struct ChannelDeclaration {
 // The kind of a channel identity.
 struct Channel {
     using Value = ts::Channel;
-    static constexpr bool named_by_string_or_map = true;
     static ReadResult read(Json& value, Value& out, const ReadContext& context);
+    static bool read_text(TextCursor& cursor, Value& out, const ReadContext& context,
+                          std::size_t level);
     static Json write(const Value& value) { return ExternalEnum<ChannelDeclaration>::write(value); }
     static SchemaType schema_type() { return ExternalEnum<ChannelDeclaration>::schema_type(); }
 };
@@ -56,8 +57,9 @@ struct Channel {
 // The channel a smoothed channel smooths, held by reference.
 struct SharedChannel {
     using Value = std::shared_ptr<const ts::Channel>;
-    static constexpr bool named_by_string_or_map = true;
     static ReadResult read(Json& value, Value& out, const ReadContext& context);
+    static bool read_text(TextCursor& cursor, Value& out, const ReadContext& context,
+                          std::size_t level);
     static Json write(const Value& value);
     static SchemaType schema_type() { return Channel::schema_type(); }
 };
