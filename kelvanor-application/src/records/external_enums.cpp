@@ -35,6 +35,11 @@ std::expected<ExternalVariant, std::string> read_external_variant(
     return ExternalVariant{*index, &value.begin().value()};
 }
 
+bool one_member_object_ahead(TextCursor cursor) {
+    return cursor.consume('{') && cursor.key() && cursor.consume(':') && cursor.skip_value() &&
+           cursor.consume('}');
+}
+
 std::string bare_variant_text(VariantForm form) {
     return form == VariantForm::record ? "invalid type: unit variant, expected struct variant"
                                        : "invalid type: unit variant, expected newtype variant";

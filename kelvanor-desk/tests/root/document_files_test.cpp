@@ -96,6 +96,11 @@ TEST(DocumentFiles, ADamagedPageOrLayoutFileIsOneNotificationAndChangesNothing) 
         {"rows.kpg", R"([{"name":"Braking","rows":"none"}])",
          "Failed to deserialize page: invalid type: string \"none\", expected a sequence at line 1 "
          "column 27"},
+        {"channel.kpg",
+         R"([{"name":"Braking","rows":[{"type":"plot","row":{"height":1,"axes":[{"name":"A",)"
+         R"("color_index":0,"min":0,"min_auto":true,"max":1,"max_auto":true,)"
+         R"("channels":[{"channel":{"Base":5}}]}]}}]}])",
+         "Failed to deserialize page: expected value at line 1 column 176"},
         {"broken.klo", "{\"pages\": [",
          "Failed to deserialize layout: " + root::parse_layout("{\"pages\": [").error()},
         {"latin1.klo", "\xff", "Failed to load layout: stream did not contain valid UTF-8"},
@@ -117,6 +122,60 @@ TEST(DocumentFiles, ADamagedPageOrLayoutFileIsOneNotificationAndChangesNothing) 
         EXPECT_EQ(f.dialog_count(), 0U) << c.name;
         EXPECT_FALSE(LastUsedFolders::get(f.app, LastUsedFolderKind::Layout)) << c.name;
     }
+}
+
+// A channel, a unit or a binding that is neither a name nor an object of one member is no value
+// the text can hold, wherever in a page it stands, a variant's data included: the user is told
+// "expected value" and where.
+TEST(DocumentFiles, AChannelOrUnitOfNeitherShapeInAPageFileIsNoValueAtItsPlace) {
+    const auto trace = [](const std::string& members) {
+        return R"([{"name":"P","rows":[{"type":"plot","row":{"height":1,"axes":[{"name":"A",)"
+               R"("color_index":0,"min":0,"min_auto":true,"max":1,"max_auto":true,)"
+               R"("channels":[{)" +
+               members + "}]}]}}]}]";
+    };
+    const auto detector = [](const std::string& members) {
+        return R"([{"name":"P","events":{"detectors":[{"enabled":true,)" + members + "}]}}]";
+    };
+    const std::string script =
+        R"({"name":"S","description":"","source":"return 1","args":{},"unit":)";
+    struct Case {
+        std::string content;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {trace(R"("channel":5)"), "expected value at line 1 column 162"},
+        {trace(R"("channel":{"Base":"Speed","Mandatory":"Rpm"})"),
+         "expected value at line 1 column 162"},
+        {trace(R"("channel":{"Base":5})"), "expected value at line 1 column 170"},
+        {trace(R"("channel":{"Math":{"Smoothed":{"parameter":5,"channel":5}}})"),
+         "expected value at line 1 column 207"},
+        {trace(R"("channel":{"Math":{"Scripted":)" + script + "5}}}"),
+         "expected value at line 1 column 248"},
+        {trace(R"("channel":{"Base":"Speed"},"display_unit_override":{"Speed":5})"),
+         "expected value at line 1 column 212"},
+        {trace(R"("channel":{"Base":"Speed"},"display_unit_override":{"Speed":"Furlongs"})"),
+         "unknown variant `Furlongs`, expected one of `MetersPerSecond`, `KilometersPerHour`, "
+         "`MilesPerHour`, `Knots` at line 1 column 222"},
+        {detector(R"("script":)" + script + "5}"), "expected value at line 1 column 128"},
+        {detector(R"("arguments":{"a":5})"), "expected value at line 1 column 70"},
+        {detector(R"("arguments":{"a":{"Number":1,"Channel":{"Base":"Speed"}}})"),
+         "expected value at line 1 column 70"},
+        {detector(R"("arguments":{"a":{"Channel":5}})"), "expected value at line 1 column 81"},
+    };
+    testing::TempFolder folder;
+    for (const Case& c : cases) {
+        const auto file = folder.path() / "page.kpg";
+        testing::write_text(file, c.content);
+        const auto read = root::read_page_file(file);
+        ASSERT_FALSE(read.has_value()) << c.content;
+        EXPECT_EQ(read.error(), "Failed to deserialize page: " + c.expected) << c.content;
+    }
+    const auto layout =
+        root::parse_layout(R"({"active_page":0,"pages":)" +
+                           trace(R"("channel":{"Base":"Speed","Base":"Time"})") + "}");
+    ASSERT_FALSE(layout.has_value());
+    EXPECT_EQ(layout.error(), "expected value at line 1 column 187");
 }
 
 // A widget that lacks its trace fails the whole file it is in: the user is told which member is

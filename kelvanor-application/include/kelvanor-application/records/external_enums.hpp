@@ -35,6 +35,10 @@ struct ExternalVariantSpec {
     ReadResult (*read)(Json& content, std::optional<A>& out, const ReadContext& context) = nullptr;
     Json (*write)(const A& value) = nullptr;               // the data; not for a unit variant
     Json (*schema)(SchemaGenerator& generator) = nullptr;  // the data's; not for a unit variant
+    // Reads the variant's data from the text at the cursor; only for a newtype variant, the
+    // others' data is read as a parsed value.
+    bool (*read_text)(TextCursor& cursor, std::optional<A>& out, const ReadContext& context,
+                      std::size_t level) = nullptr;
 };
 
 template <typename A>
@@ -81,6 +85,15 @@ ExternalVariantSpec<A> external_newtype(std::string_view name, std::string_view 
     spec.write = [](const A& value) { return K::write(std::get<Index>(value)); };
     spec.schema = [](SchemaGenerator& generator) {
         return generator.request_subschema(K::schema_type());
+    };
+    spec.read_text = [](TextCursor& cursor, std::optional<A>& out, const ReadContext& context,
+                        std::size_t level) {
+        typename K::Value value{};
+        if (!read_kind_text<K>(cursor, value, context, level)) {
+            return false;
+        }
+        out.emplace(std::in_place_index<Index>, std::move(value));
+        return true;
     };
     return spec;
 }
@@ -152,6 +165,8 @@ struct ExternalVariant {
 };
 std::expected<ExternalVariant, std::string> read_external_variant(
     Json& value, std::span<const std::string_view> names);
+// Whether an object of exactly one member starts at the cursor, which is left where it was.
+bool one_member_object_ahead(TextCursor cursor);
 // A variant with data given by its bare name: "invalid type: unit variant,
 // expected newtype variant" (or "struct variant").
 std::string bare_variant_text(VariantForm form);
@@ -195,6 +210,45 @@ struct ExternalEnum {
         }
         out = D::from_alternatives(std::move(*alternatives));
         return {};
+    }
+
+    // The fast road from text: the data of a one-member object is read from the text by its
+    // kind, so that a fault in it is told where it stands. A name, a value of neither shape and
+    // held content are read as a parsed value.
+    static bool read_text(TextCursor& cursor, Value& out, const ReadContext& context,
+                          std::size_t level) {
+        constexpr std::size_t max_nesting = 128;
+        if (context.buffered || cursor.peek() != '{' || !one_member_object_ahead(cursor)) {
+            return detail::read_parsed_kind_text<ExternalEnum>(cursor, out, context, level);
+        }
+        const auto& spec = D::spec();
+        if (level > max_nesting || !cursor.consume('{')) {
+            return false;
+        }
+        const auto key = cursor.key();
+        if (!key) {
+            return false;
+        }
+        const auto index = find_variant(*key, spec.names);
+        if (!index || !cursor.consume(':')) {
+            return false;
+        }
+        const auto& declared = spec.variants[*index];
+        std::optional<A> alternatives;
+        bool read = false;
+        if (declared.read_text != nullptr) {
+            read = declared.read_text(cursor, alternatives, context, level + 1);
+        } else {
+            auto content = cursor.value(level + 1);
+            read = content &&
+                   (declared.form != VariantForm::unit || read_unit_content(*content, context)) &&
+                   declared.read(*content, alternatives, context);
+        }
+        if (!read || !cursor.consume('}')) {
+            return false;
+        }
+        out = D::from_alternatives(std::move(*alternatives));
+        return true;
     }
 
     static Json write(const Value& value) {

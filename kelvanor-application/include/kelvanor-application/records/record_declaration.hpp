@@ -20,7 +20,9 @@
 #include <algorithm>
 #include <cassert>
 #include <cstdint>
+#include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 #include <type_traits>
 #include <vector>
@@ -489,6 +491,23 @@ struct OptionalHeld<kinds::Optional<K>> {
     using Kind = K;
 };
 
+template <typename K>
+struct SharedHeld {
+    using Kind = void;
+};
+template <typename K>
+struct SharedHeld<kinds::Shared<K>> {
+    using Kind = K;
+};
+template <typename K>
+struct MapElement {
+    using Kind = void;
+};
+template <typename K>
+struct MapElement<kinds::Map<K>> {
+    using Kind = K;
+};
+
 // A list element by element, each read by its kind's road from text.
 template <typename K>
 bool read_list_text(TextCursor& cursor, std::vector<typename K::Value>& out,
@@ -518,6 +537,35 @@ bool read_list_text(TextCursor& cursor, std::vector<typename K::Value>& out,
     }
 }
 
+// A map member by member, each value read by its kind's road from text; a
+// repeated key keeps its last value.
+template <typename K>
+bool read_map_text(TextCursor& cursor, typename kinds::Map<K>::Value& out,
+                   const ReadContext& context, std::size_t level) {
+    constexpr std::size_t max_nesting = 128;
+    if (level > max_nesting || !cursor.consume('{')) {
+        return false;
+    }
+    out.clear();
+    if (cursor.consume('}')) {
+        return true;
+    }
+    do {
+        const auto key = cursor.key();
+        if (!key || !cursor.consume(':')) {
+            return false;
+        }
+        // The key's text lasts only until the value's own keys are read.
+        std::string name(*key);
+        typename K::Value element{};
+        if (!read_kind_text<K>(cursor, element, context, level + 1)) {
+            return false;
+        }
+        out.insert_or_assign(std::move(name), std::move(element));
+    } while (cursor.consume(','));
+    return cursor.consume('}');
+}
+
 }  // namespace detail
 
 // Reads the fields of a declared record at the cursor (its object or array
@@ -542,11 +590,36 @@ bool read_declared_text(TextCursor& cursor, const RecordSpec<R>& spec, R& record
     return read;
 }
 
+namespace detail {
+
+// A value parsed on its own and read by its kind's reader of parsed values.
+template <typename K>
+bool read_parsed_kind_text(TextCursor& cursor, typename K::Value& out, const ReadContext& context,
+                           std::size_t level) {
+    cursor.peek();
+    const std::size_t start = cursor.position();
+    auto value = cursor.value(level);
+    if constexpr (requires { K::named_by_string_or_map; }) {
+        // An enum is a name or a one-member object; from text, anything else is not
+        // the value the JSON facility expects (held-back content has its own words).
+        const bool named =
+            value && (value->is_string() || (value->is_object() && value->size() == 1));
+        if (value && !named && !context.buffered) {
+            return cursor.fail("expected value", start);
+        }
+    }
+    return value && K::read(*value, out, context).has_value();
+}
+
+}  // namespace detail
+
 template <typename K>
 bool read_kind_text(TextCursor& cursor, typename K::Value& out, const ReadContext& context,
                     std::size_t level) {
     using Element = typename detail::ListElement<K>::Kind;
     using Held = typename detail::OptionalHeld<K>::Kind;
+    using Shared = typename detail::SharedHeld<K>::Kind;
+    using MapElement = typename detail::MapElement<K>::Kind;
     if constexpr (!std::is_void_v<Element>) {
         return detail::read_list_text<Element>(cursor, out, context, level);
     } else if constexpr (!std::is_void_v<Held>) {
@@ -557,6 +630,15 @@ bool read_kind_text(TextCursor& cursor, typename K::Value& out, const ReadContex
         }
         out.emplace();
         return read_kind_text<Held>(cursor, *out, context, level);
+    } else if constexpr (!std::is_void_v<Shared>) {
+        auto fresh = std::make_shared<typename Shared::Value>();
+        if (!read_kind_text<Shared>(cursor, *fresh, context, level)) {
+            return false;
+        }
+        out = std::move(fresh);
+        return true;
+    } else if constexpr (!std::is_void_v<MapElement>) {
+        return detail::read_map_text<MapElement>(cursor, out, context, level);
     } else if constexpr (std::is_same_v<K, kinds::Text>) {
         if (const auto plain = cursor.plain_string()) {
             out.assign(*plain);
@@ -578,19 +660,7 @@ bool read_kind_text(TextCursor& cursor, typename K::Value& out, const ReadContex
     } else if constexpr (requires { K::read_text(cursor, out, context, level); }) {
         return K::read_text(cursor, out, context, level);
     } else {
-        cursor.peek();
-        const std::size_t start = cursor.position();
-        auto value = cursor.value(level);
-        if constexpr (requires { K::named_by_string_or_map; }) {
-            // An enum is a name or a one-member object; from text, anything else is not
-            // the value the JSON facility expects (held-back content has its own words).
-            const bool named =
-                value && (value->is_string() || (value->is_object() && value->size() == 1));
-            if (value && !named && !context.buffered) {
-                return cursor.fail("expected value", start);
-            }
-        }
-        return value && K::read(*value, out, context).has_value();
+        return detail::read_parsed_kind_text<K>(cursor, out, context, level);
     }
 }
 
@@ -684,7 +754,25 @@ template <typename K>
 bool keep_deep_skipped_text(TextCursor& cursor, std::size_t level) {
     using Element = typename detail::ListElement<K>::Kind;
     using Held = typename detail::OptionalHeld<K>::Kind;
-    if constexpr (!std::is_void_v<Element>) {
+    using Shared = typename detail::SharedHeld<K>::Kind;
+    using MapElement = typename detail::MapElement<K>::Kind;
+    if constexpr (!std::is_void_v<Shared>) {
+        return keep_deep_skipped_text<Shared>(cursor, level);
+    } else if constexpr (!std::is_void_v<MapElement>) {
+        if (!cursor.consume('{')) {
+            return detail::step_over(cursor);
+        }
+        if (cursor.consume('}')) {
+            return true;
+        }
+        do {
+            if (!cursor.key() || !cursor.consume(':') ||
+                !keep_deep_skipped_text<MapElement>(cursor, level + 1)) {
+                return false;
+            }
+        } while (cursor.consume(','));
+        return cursor.consume('}');
+    } else if constexpr (!std::is_void_v<Element>) {
         if (!cursor.consume('[')) {
             return detail::step_over(cursor);
         }

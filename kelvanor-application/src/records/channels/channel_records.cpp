@@ -108,6 +108,13 @@ ReadResult Channel::read(Json& value, Value& out, const ReadContext& context) {
     return ExternalEnum<ChannelDeclaration>::read(value, out, context);
 }
 
+bool Channel::read_text(TextCursor& cursor, Value& out, const ReadContext& context,
+                        std::size_t level) {
+    const NestingGuard guard;
+    return !guard.too_deep() &&
+           ExternalEnum<ChannelDeclaration>::read_text(cursor, out, context, level);
+}
+
 ReadResult SharedChannel::read(Json& value, Value& out, const ReadContext& context) {
     ts::Channel channel;
     if (auto read = Channel::read(value, channel, context); !read) {
@@ -115,6 +122,16 @@ ReadResult SharedChannel::read(Json& value, Value& out, const ReadContext& conte
     }
     out = std::make_shared<const ts::Channel>(std::move(channel));
     return {};
+}
+
+bool SharedChannel::read_text(TextCursor& cursor, Value& out, const ReadContext& context,
+                              std::size_t level) {
+    ts::Channel channel;
+    if (!Channel::read_text(cursor, channel, context, level)) {
+        return false;
+    }
+    out = std::make_shared<const ts::Channel>(std::move(channel));
+    return true;
 }
 
 Json SharedChannel::write(const Value& value) {

@@ -286,7 +286,7 @@ TEST(ChannelRecordText, TextOverTheLimitIsRefusedBeforeParsingAndRepeatedKeysAre
     EXPECT_TRUE(read_text_value<Channel>(small, small.size()).has_value());
     EXPECT_EQ(
         read_text_value<Channel>(R"({"Extra":{"system":"a","system":"b","name":"c"}})").error(),
-        "duplicate field `system`");
+        "duplicate field `system` at line 1 column 33");
 }
 
 }  // namespace

@@ -48,6 +48,8 @@ struct ChannelDeclaration {
 struct Channel {
     using Value = ts::Channel;
     static ReadResult read(Json& value, Value& out, const ReadContext& context);
+    static bool read_text(TextCursor& cursor, Value& out, const ReadContext& context,
+                          std::size_t level);
     static Json write(const Value& value) { return ExternalEnum<ChannelDeclaration>::write(value); }
     static SchemaType schema_type() { return ExternalEnum<ChannelDeclaration>::schema_type(); }
 };
@@ -56,6 +58,8 @@ struct Channel {
 struct SharedChannel {
     using Value = std::shared_ptr<const ts::Channel>;
     static ReadResult read(Json& value, Value& out, const ReadContext& context);
+    static bool read_text(TextCursor& cursor, Value& out, const ReadContext& context,
+                          std::size_t level);
     static Json write(const Value& value);
     static SchemaType schema_type() { return Channel::schema_type(); }
 };
@@ -104,6 +108,7 @@ using InputContext = RecordOf<ts::InputContext, &input_context_spec>;
 // none is written as "None".
 struct DeclaredUnit {
     using Value = std::optional<tl::CanonicalUnit>;
+    static constexpr bool named_by_string_or_map = true;
     static ReadResult read(const Json& value, Value& out, const ReadContext& context);
     static Json write(const Value& value) {
         return units::CanonicalUnit::write(value.value_or(tl::CanonicalUnit::None));
