@@ -409,7 +409,7 @@ application::Outcome aggregate_held_source(const telemetry::StorageHandle& sourc
     }
     const std::vector<telemetry::ChannelName> columns = window_channels(channels, *bindings);
     const auto values = checked_product(count, columns.size());
-    if (channels.empty() || columns.size() > limits.max_channels || count < 1 ||
+    if (columns.empty() || columns.size() > limits.max_channels || count < 1 ||
         count > limits.max_window_rows || !values || *values > limits.max_window_values) {
         return std::unexpected(
             invalid_series("Use 1–" + std::to_string(limits.max_channels) + " channels, 1–" +

@@ -160,6 +160,20 @@ TEST(ScriptChannelBinding, AnAggregateReadsTheBoundChannelBesideEachSampleAndRep
     }
     EXPECT_EQ(keys, (std::vector<std::string>{"aggregation", "unit", "channel_inputs", "value",
                                               "status"}));
+
+    // With no channel asked for, the bound channel alone fills the window: nothing to report,
+    // and no failure; with no channel at all the window is refused.
+    const auto unasked =
+        aggregate_held_source(file.storage(), 0, 6, {}, aggregations, standard_analysis_limits,
+                              no_deadline);
+    ASSERT_TRUE(unasked) << unasked.error().message;
+    EXPECT_EQ((*unasked)["columns"].dump(), "[]");
+    const auto none = aggregate_held_source(file.storage(), 0, 6, {}, {telemetry::Aggregation::Max},
+                                            standard_analysis_limits, no_deadline);
+    ASSERT_FALSE(none);
+    EXPECT_EQ(none.error().message,
+              "Use 1–32 channels, 1–2000000 rows and at most 8000000 values. Narrow the range for "
+              "a larger source.");
 }
 
 TEST(ScriptChannelBinding, BoundChannelsCountTowardTheWindowLimitsOnceEach) {
