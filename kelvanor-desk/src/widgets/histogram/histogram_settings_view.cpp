@@ -61,10 +61,12 @@ std::optional<std::uint64_t> parse_count(std::string_view text) {
 
 void edit_view(const kui::WeakEntity<View>& view,
                const std::function<void(PersistedHistogramWidget&)>& change, kui::App& app) {
+    // A refused edit is dropped without a message; the view is drawn again all the same.
     (void)app.update(view, [&](View& v, kui::Context<View>& cx) {
-        if (v.edit(change, app))
-            cx.notify();
+        (void)v.edit(change, app);
+        cx.notify();
     });
+    app.refresh_windows();
 }
 
 // The panel titles its choices as every select of the program does, except the lap scope, which
