@@ -866,6 +866,10 @@ TEST_F(TableOnRealLaps, AScopeChosenInTheEditorIsTakenAtOnce) {
         }
         ASSERT_TRUE(ready()) << label;
         EXPECT_EQ(prepared()->groups.at(0).label, label);
+        if (scope == wr::TableLapScope::all) {
+            EXPECT_TRUE(testing::save_screenshot(test_app.window(handle), app,
+                                                 "lap_table_scope_chosen_all.png"));
+        }
     }
 
     app.update(*view(), [](widgets::TableView& t, kui::Context<widgets::TableView>& cx) {
