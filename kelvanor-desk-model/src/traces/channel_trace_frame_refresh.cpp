@@ -27,7 +27,9 @@ bool ChannelTrace::refresh_stale_at_most_once_a_second() {
     if (suspended_ || !stale())
         return false;
     const kui::Instant now = app_->clock().now();
-    if (last_frame_refresh_) {
+    const bool settings_moved =
+        x_axis_ != environment_->x_axis() || unit_system_ != environment_->unit_system();
+    if (last_frame_refresh_ && !settings_moved) {
         // A clock read before the last refresh counts as within its second.
         const kui::Duration since =
             now > *last_frame_refresh_ ? now - *last_frame_refresh_ : kui::Duration::zero();

@@ -1,6 +1,7 @@
 // The refresh a widget's frame starts: only while the trace is stale, at most once per whole
 // second on the app's clock; a frame held back within the second has the view drawn again when
-// the second is over, and a suspended trace is never refreshed.
+// the second is over, and a suspended trace is never refreshed. Another x axis or unit system is
+// taken at once.
 
 #include <gtest/gtest.h>
 
@@ -70,6 +71,26 @@ TEST_F(FrameRefresh, ATraceThatReadsTheSameIsNotRefreshedHoweverLongAfter) {
     environment.axis = telemetry::LapAxis::Time;
     EXPECT_TRUE(trace.stale()) << "another x-axis is a change the mark need not tell";
     EXPECT_TRUE(frame_reads_laps(trace));
+}
+
+TEST_F(FrameRefresh, AnotherUnitSystemOrXAxisIsTakenWithinTheSecond) {
+    struct Case {
+        const char* name;
+        void (*change)(FakeEnvironment&);
+    };
+    const Case cases[] = {
+        {"unit system", [](FakeEnvironment& e) { e.units = test::UnitSet::Imperial; }},
+        {"x axis", [](FakeEnvironment& e) { e.axis = telemetry::LapAxis::Time; }},
+    };
+    for (const Case& c : cases) {
+        ChannelTrace trace = settled_trace();
+        app.advance_clock(milliseconds(100));
+        c.change(environment);
+        ASSERT_TRUE(trace.stale()) << c.name;
+        EXPECT_TRUE(trace.refresh_stale_at_most_once_a_second()) << c.name;
+        EXPECT_EQ(trace.unit_system(), environment.units) << c.name << ": followed at once";
+        EXPECT_EQ(trace.x_axis(), environment.axis) << c.name;
+    }
 }
 
 TEST_F(FrameRefresh, AHeldBackFrameHasTheViewDrawnOnceWhenTheSecondIsOver) {

@@ -76,9 +76,13 @@ using SharedFieldStates = std::shared_ptr<AxisFieldStates>;
 void apply_change(const kui::WeakEntity<TelemetryPlotAxis>& axis, kui::App& app,
                   const std::function<std::optional<AxisSettings>(AxisSettings)>& change) {
     (void)app.update(axis, [&](TelemetryPlotAxis& held, kui::Context<TelemetryPlotAxis>& cx) {
+        // Text that reads as no value changes nothing; a refused apply is dropped, and the axis
+        // is told of it all the same.
         std::optional<AxisSettings> changed = change(held.settings());
-        if (changed && held.apply_settings(*changed, true))
-            cx.notify();
+        if (!changed)
+            return;
+        (void)held.apply_settings(*changed, true);
+        cx.notify();
     });
 }
 

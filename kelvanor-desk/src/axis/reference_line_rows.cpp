@@ -107,10 +107,13 @@ SharedRowStates make_row_states(const kui::Entity<TelemetryPlotAxis>& axis, std:
             if (event.kind != kit::InputEvent::Kind::change)
                 return;
             const std::string text = from.read(a).text();
+            // The axis refuses a line that has gone; it is drawn again all the same.
             if (is_valid_reference_label(text))
-                edit_axis(weak, a, [&](TelemetryPlotAxis& held) {
-                    return held.set_reference_line_label(index, text);
-                });
+                (void)a.update(weak,
+                               [&](TelemetryPlotAxis& held, kui::Context<TelemetryPlotAxis>& cx) {
+                                   (void)held.set_reference_line_label(index, text);
+                                   cx.notify();
+                               });
         }));
     return states;
 }

@@ -3,15 +3,33 @@
 #include "kelvanor-desk-model/traces/current_channel_definition.hpp"
 #include "telemetry-lib/scripting/channels/lap_channel_values.hpp"
 
+#include <algorithm>
+
 namespace kelvanor::desk {
+
+namespace {
+
+// Below this a metric's smoothing leaves its channel as it is, as a trace's does.
+constexpr double smoothing_threshold = 0.001;
+
+// The metric's channel as its values are read: smoothed by its smoothing when there is any.
+telemetry::scripting::Channel read_channel(
+    const application::records::widgets::PersistedLapDetailsMetric& metric) {
+    const double smoothness = metric.channel.smoothness;
+    if (smoothness > smoothing_threshold)
+        return telemetry::scripting::MathChannel::smoothed(*metric.channel.channel,
+                                                           std::clamp(smoothness, 0.0, 1.0));
+    return *metric.channel.channel;
+}
+
+}  // namespace
 
 std::optional<LapDetailsMetricSamples> lap_details_metric_samples(
     const application::records::widgets::PersistedLapDetailsMetric& metric,
     const telemetry::LapView& lap, traces::UnitSet units) {
     if (!metric.channel.channel)
         return std::nullopt;
-    const auto column =
-        telemetry::scripting::compute_channel_input(*metric.channel.channel, lap, {});
+    const auto column = telemetry::scripting::compute_channel_input(read_channel(metric), lap, {});
     if (!column)
         return std::nullopt;
     LapDetailsMetricSamples result;

@@ -59,11 +59,13 @@ const LapDetailsScriptValues::KeptSamples& LapDetailsScriptValues::samples_of(
     std::shared_ptr<const telemetry::LapView> lap = lap_data(app, entry.handle());
     KeptSamples& kept = samples_[{metric_index, entry.key()}];
     if (kept.generation != 0 && kept.lap == lap && kept.channel == metric.channel.channel &&
-        kept.display_unit_override == metric.channel.display_unit_override && kept.units == units)
+        kept.display_unit_override == metric.channel.display_unit_override &&
+        kept.smoothness == metric.channel.smoothness && kept.units == units)
         return kept;
     kept = {.lap = lap,
             .channel = metric.channel.channel,
             .display_unit_override = metric.channel.display_unit_override,
+            .smoothness = metric.channel.smoothness,
             .units = units,
             .samples = lap ? lap_details_metric_samples(metric, *lap, units) : std::nullopt,
             .generation = ++generations_};

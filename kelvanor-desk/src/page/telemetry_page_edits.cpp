@@ -94,14 +94,14 @@ void TelemetryPage::set_widget_widths(bool in_column, std::size_t row,
     const std::vector<PageRow>& held = in_column ? column_rows : rows;
     if (row >= held.size() || !held[row].widgets)
         return;
-    cx.app().update(*held[row].widgets, [&](TelemetryWidgetRow& widget_row,
-                                            kui::Context<TelemetryWidgetRow>& rcx) {
-        const std::size_t count = std::min(widths.size(), widget_row.widgets.size());
-        for (std::size_t i = 0; i < count; ++i)
-            cx.app().update(widget_row.widgets[i],
-                            [&](TelemetryWidget& w, auto&) { w.set_width(widths[i]); });
-        rcx.notify();
-    });
+    // Neither the widgets nor their row are notified: the page's refresh draws the row again.
+    cx.app().update(
+        *held[row].widgets, [&](TelemetryWidgetRow& widget_row, kui::Context<TelemetryWidgetRow>&) {
+            const std::size_t count = std::min(widths.size(), widget_row.widgets.size());
+            for (std::size_t i = 0; i < count; ++i)
+                cx.app().update(widget_row.widgets[i],
+                                [&](TelemetryWidget& w, auto&) { w.set_width(widths[i]); });
+        });
     changed(cx);
     cx.notify();
 }

@@ -120,6 +120,19 @@ HistogramSettingsAccess histogram_access(const kui::Entity<TelemetryWidget>& wid
                 const auto* trace = view ? &view->read(app).trace() : nullptr;
                 return trace && *trace ? (*trace)->display_unit_label() : std::string();
             },
+        .reload =
+            [weak](kui::App& app) {
+                const auto held = weak.upgrade();
+                const auto view = held && held->read(app).content
+                                      ? held->read(app).content->downcast<widgets::HistogramView>()
+                                      : std::nullopt;
+                if (view)
+                    app.update(*view, [&](widgets::HistogramView& v,
+                                          kui::Context<widgets::HistogramView>& cx) {
+                        v.reload_channel(cx.app());
+                        cx.notify();
+                    });
+            },
     };
 }
 

@@ -243,7 +243,7 @@ void TelemetryPlotSettings::set_laps(application::records::widgets::DrawnLaps la
     if (record_.laps == laps)
         return;
     record_.laps = laps;
-    rebuild(cx);
+    preview_lap_settings(cx);
 }
 
 void TelemetryPlotSettings::set_color_by(application::records::widgets::ColorBy color_by,
@@ -251,7 +251,24 @@ void TelemetryPlotSettings::set_color_by(application::records::widgets::ColorBy 
     if (record_.color_by == color_by)
         return;
     record_.color_by = color_by;
-    rebuild(cx);
+    preview_lap_settings(cx);
+}
+
+void TelemetryPlotSettings::preview_lap_settings(kui::Context<TelemetryPlotSettings>& cx) {
+    if (!plot_) {
+        rebuild(cx);
+        return;
+    }
+    const traces::DrawnLaps laps = record_.laps == application::records::widgets::DrawnLaps::all
+                                       ? traces::DrawnLaps::All
+                                       : traces::DrawnLaps::Selected;
+    const traces::ColorBy color_by =
+        record_.color_by == application::records::widgets::ColorBy::outing ? traces::ColorBy::Outing
+                                                                           : traces::ColorBy::Lap;
+    cx.app().update(*plot_, [&](TelemetryPlot& plot, kui::Context<TelemetryPlot>& pcx) {
+        plot.set_lap_settings(laps, color_by, pcx);
+    });
+    cx.notify();
 }
 
 void TelemetryPlotSettings::add_channel(kui::Context<TelemetryPlotSettings>& cx) {
@@ -292,8 +309,10 @@ void TelemetryPlotSettings::edit_channel(
                                     .line_style = changed.line_style,
                                     .point_radius = changed.point_radius,
                                     .show_value = changed.show_value};
-    if (!axis::is_valid_trace_style(style))
+    if (!axis::is_valid_trace_style(style)) {
+        cx.notify();  // the refused style is dropped; the panel is drawn again all the same
         return;
+    }
     const bool look_only = same_except_look(channels[index], changed);
     channels[index] = std::move(changed);
     if (look_only && restyle_preview(channels[index], cx))

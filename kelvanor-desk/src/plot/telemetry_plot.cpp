@@ -384,6 +384,20 @@ std::optional<ChannelTrace> TelemetryPlot::carry_over_trace(
     return trace;
 }
 
+void TelemetryPlot::set_lap_settings(traces::DrawnLaps laps, traces::ColorBy color_by,
+                                     kui::Context<TelemetryPlot>& cx) {
+    color_by_ = color_by;
+    if (laps != laps_) {
+        laps_ = laps;
+        for (PlotAxisTraces& axis : axes_)
+            for (ChannelTrace& trace : axis.traces) {
+                trace.set_laps(laps);
+                trace.sync_extra_laps();
+            }
+    }
+    cx.notify();
+}
+
 void TelemetryPlot::insert_axis(std::size_t index, PlotAxisTraces axis) {
     index = std::min(index, axes_.size());
     axes_.insert(axes_.begin() + static_cast<std::ptrdiff_t>(index), std::move(axis));

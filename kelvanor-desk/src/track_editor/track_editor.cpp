@@ -112,9 +112,9 @@ kui::Entity<TrackEditor> TrackEditor::create(PreparedTrackEditor prepared, kui::
             if (event.kind != orsolt::ui::SliderEvent::Kind::Change)
                 return;
             (void)a.update(weak, [&](TrackEditor& e, kui::Context<TrackEditor>& cx) {
-                // The slider turns the map in whole degrees.
-                if (e.set_rotation(whole_rotation(event.value.end)))
-                    cx.notify();
+                // The slider turns the map in whole degrees; the editor is told of every move.
+                (void)e.set_rotation(whole_rotation(event.value.end));
+                cx.notify();
             });
         });
     app.update(editor, [&](TrackEditor& e, kui::Context<TrackEditor>&) {
@@ -241,10 +241,8 @@ bool TrackEditor::toggle_satellite(const kui::Entity<TrackEditor>& editor, kui::
 
 bool TrackEditor::set_rotation(double degrees) {
     const double rotation = half_circle_rotation(degrees);
-    if (!viewport_.set_rotation(rotation))
-        return false;
-    rotation_degrees_ = rotation;
-    return true;
+    rotation_degrees_ = rotation;  // kept as given even where the viewport's turn stays the same
+    return viewport_.set_rotation(rotation);
 }
 
 void TrackEditor::sync_rotation_slider(kui::App& app) const {

@@ -136,6 +136,9 @@ std::expected<ReleaseFeed, std::string> read_feed(std::string_view bytes) {
         return std::unexpected(std::string("missing field `Assets`"));
     }
     ReleaseFeed feed;
+    // A claimed count reserves at most 1 MiB before any asset has read, as every list reader does.
+    constexpr std::size_t most_reserved_bytes = std::size_t{1} << 20U;
+    feed.assets.reserve(std::min(assets->size(), most_reserved_bytes / sizeof(ReleaseAsset)));
     for (const auto& item : *assets) {
         auto asset = read_asset(item);
         if (!asset) {

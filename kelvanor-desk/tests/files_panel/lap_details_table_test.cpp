@@ -986,6 +986,32 @@ TEST(LapDetailsTable, ALibraryScriptsMetricShowsWhatTheScriptMakesOfEachLap) {
     (void)outing;
 }
 
+// A metric's smoothing reaches the values shown, while a smoothing of 0.001 or less reads the
+// channel as it is.
+TEST(LapDetailsTable, AMetricsSmoothingReachesItsValues) {
+    testing::PanelWindow w{{1200, 900}};
+    const auto outing = prepared(w).add(circuit_outing({60, 58, 61}), "circuit");
+    const SavedLapDetailsPreferences saved = *lap_details_preferences(w.app);
+    ASSERT_EQ(saved.metrics.size(), 1u);  // the built-in maximum speed
+    const auto maxima = [&](double smoothness) {
+        SavedLapDetailsPreferences changed = saved;
+        changed.metrics[0].channel.smoothness = smoothness;
+        std::vector<double> values;
+        for (const auto& group : build_lap_details_model(w.app, w.state(), changed).groups)
+            for (const auto& row : group.rows)
+                if (!row.metric_values.empty() && row.metric_values[0].value)
+                    values.push_back(*row.metric_values[0].value);
+        return values;
+    };
+    const auto raw = maxima(0.0);
+    ASSERT_GE(raw.size(), 3u);
+    EXPECT_EQ(maxima(0.001), raw) << "at the threshold the channel is not smoothed";
+    const auto smoothed = maxima(0.9);
+    EXPECT_EQ(smoothed.size(), raw.size());
+    EXPECT_NE(smoothed, raw) << "the smoothed speed peaks elsewhere";
+    (void)outing;
+}
+
 // A script metric reads the global script settings and runs again when they change, and only
 // then.
 TEST(LapDetailsTable, AScriptMetricReadsTheGlobalScriptSettings) {

@@ -138,6 +138,42 @@ TEST(PlotSettingsPanel, ALookEditRestylesThePreviewsOwnTraceWithoutANewPlot) {
     EXPECT_EQ(now.read(w.app).axes().at(0).traces.at(0).line_style(), traces::LineStyle::Solid);
 }
 
+// The drawn laps and their colouring are taken by the preview in place: another colouring
+// computes nothing again, and other drawn laps compute only the laps not drawn before.
+TEST(PlotSettingsPanel, TheLapsAndTheirColouringChangeThePreviewInPlace) {
+    namespace wr = application::records::widgets;
+    traces::test::FakeEnvironment environment;  // two of its laps selected
+    const std::uint64_t not_selected = environment.enabled.size() - environment.selected.size();
+    ASSERT_GT(not_selected, 0U);
+    PanelWindow w(three_trace_plot(), std::shared_ptr<traces::TraceEnvironment>(
+                                          &environment, [](traces::TraceEnvironment*) {}));
+    const kui::Entity<TelemetryPlot> preview = w.panel->read(w.app).preview();
+    const auto computed = [&] {
+        std::uint64_t started = 0;
+        for (const auto& trace : preview.read(w.app).axes().at(0).traces)
+            started += trace.computations_started();
+        return started;
+    };
+    const std::uint64_t before = computed();
+    ASSERT_GT(before, 0U);
+    (void)w.app.update(*w.panel, [](TelemetryPlotSettings& p, auto& cx) {
+        p.set_color_by(wr::ColorBy::outing, cx);
+    });
+    w.settle();
+    EXPECT_EQ(w.panel->read(w.app).preview().id(), preview.id()) << "no new preview";
+    EXPECT_EQ(preview.read(w.app).to_persisted().color_by, wr::ColorBy::outing);
+    EXPECT_EQ(computed(), before) << "a colouring is only a tint";
+
+    (void)w.app.update(
+        *w.panel, [](TelemetryPlotSettings& p, auto& cx) { p.set_laps(wr::DrawnLaps::all, cx); });
+    w.settle();
+    EXPECT_EQ(w.panel->read(w.app).preview().id(), preview.id()) << "no new preview";
+    for (const auto& trace : preview.read(w.app).axes().at(0).traces)
+        EXPECT_EQ(trace.laps(), traces::DrawnLaps::All);
+    EXPECT_EQ(computed(), before + 3 * not_selected)
+        << "each trace computes the laps it did not draw";
+}
+
 TEST(PlotSettingsPanel, ShowValueFlipsOnlyItsOwnTrace) {
     PanelWindow w;
     std::vector<kui::Bounds> switches;
@@ -246,7 +282,7 @@ TEST(PlotSettingsPanel, TextTypedIntoAnAxisFieldStaysWhileAnotherAxisIsShown) {
     EXPECT_TRUE(typed_drawn()) << "the first axis's minimum as typed";
 }
 
-// An edit that rebuilds the panel's axes (here the Laps choice) keeps the axis fields as typed,
+// An edit that rebuilds the panel's axes (here a trace added) keeps the axis fields as typed,
 // and what is typed next still reaches the rebuilt axis.
 TEST(PlotSettingsPanel, TextTypedIntoAnAxisFieldOutlivesARebuildOfTheAxes) {
     PanelWindow w(three_trace_plot());
@@ -261,10 +297,10 @@ TEST(PlotSettingsPanel, TextTypedIntoAnAxisFieldOutlivesARebuildOfTheAxes) {
         w.test_app.simulate_keystroke(w.handle, key);
     w.settle();
     ASSERT_FALSE(w.texts_starting("12x").empty());
-    (void)w.app.update(*w.panel, [](TelemetryPlotSettings& p, auto& cx) {
-        p.set_laps(application::records::widgets::DrawnLaps::all, cx);
-    });
+    const kui::EntityId preview = w.panel->read(w.app).preview().id();
+    (void)w.app.update(*w.panel, [](TelemetryPlotSettings& p, auto& cx) { p.add_channel(cx); });
     w.settle();
+    ASSERT_NE(w.panel->read(w.app).preview().id(), preview) << "the axes were rebuilt";
     EXPECT_FALSE(w.texts_starting("12x").empty()) << "the text as typed";
     w.click(fields[1].center());
     w.test_app.simulate_keystroke(w.handle, "backspace");

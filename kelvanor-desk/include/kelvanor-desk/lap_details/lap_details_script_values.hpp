@@ -55,6 +55,7 @@ class LapDetailsScriptValues {
         std::shared_ptr<const telemetry::LapView> lap;
         std::optional<telemetry::scripting::Channel> channel;
         std::optional<telemetry::ConcreteUnit> display_unit_override;
+        double smoothness = 0.0;
         traces::UnitSet units = traces::UnitSet::Metric;
         std::optional<LapDetailsMetricSamples> samples;
         // Tells apart every computation of samples, so that a new one is a new snapshot.

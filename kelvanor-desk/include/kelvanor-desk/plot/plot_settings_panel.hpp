@@ -6,9 +6,9 @@
 //
 // The panel edits a working copy: the plot's saved form, from which it builds the preview plot
 // (sharing the target's trace environment). An axis's fields change the preview's axis in
-// place; changes of the plot's structure (the laps, an axis or a trace added, removed or
-// restyled) build the preview again from the edited form. The target sees nothing of it until
-// `edited` is written back.
+// place, and so do the drawn laps and their colouring; changes of the plot's structure (an axis
+// or a trace added, removed or restyled) build the preview again from the edited form. The target
+// sees nothing of it until `edited` is written back.
 
 #include <cstddef>
 #include <functional>
@@ -76,6 +76,8 @@ class TelemetryPlotSettings {
     kui::AnyElement render(kui::Window& window, kui::Context<TelemetryPlotSettings>& cx);
 
   private:
+    // The preview takes the edited drawn laps and lap colouring in place.
+    void preview_lap_settings(kui::Context<TelemetryPlotSettings>& cx);
     // Draws a new look of a trace in the preview as it is; false when it needs a new preview.
     bool restyle_preview(const PersistedTelemetryPlotChannel& channel,
                          kui::Context<TelemetryPlotSettings>& cx);

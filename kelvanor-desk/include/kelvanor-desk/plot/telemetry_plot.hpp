@@ -114,6 +114,10 @@ class TelemetryPlot {
         report_values_width_ = std::move(report);
     }
     const std::vector<PlotAxisTraces>& axes() const { return axes_; }
+    // The plot draws `laps` coloured by `color_by`, in place: another colouring only tints what
+    // is drawn, and every trace given other laps computes only the laps it did not draw.
+    void set_lap_settings(traces::DrawnLaps laps, traces::ColorBy color_by,
+                          kui::Context<TelemetryPlot>& cx);
     // Every trace takes its page's gate mark; a trace whose old gate held it back and whose new
     // one does not refreshes at once.
     void bind_page_gate(const traces::PageGateMark& gate);

@@ -159,7 +159,7 @@ class TrackEditor {
                                  kui::App& app);
 
     // Turns the map to degrees brought into (-180, 180], kept as given (an opened track's
-    // rotation survives a save); false when the map already stands so and nothing is redrawn.
+    // rotation survives a save); false when the map already stood so.
     bool set_rotation(double degrees);
     bool auto_rotate();
     // The slider (0..360, whole degrees) that turns the map; its moves become the rotation.

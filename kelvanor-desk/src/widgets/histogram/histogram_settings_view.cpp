@@ -61,10 +61,39 @@ std::optional<std::uint64_t> parse_count(std::string_view text) {
 
 void edit_view(const kui::WeakEntity<View>& view,
                const std::function<void(PersistedHistogramWidget&)>& change, kui::App& app) {
+    // A refused edit is dropped without a message; the view is drawn again all the same.
     (void)app.update(view, [&](View& v, kui::Context<View>& cx) {
-        if (v.edit(change, app))
-            cx.notify();
+        (void)v.edit(change, app);
+        cx.notify();
     });
+    app.refresh_windows();
+}
+
+// The channel's setters; a unit or smoothing equal to the one the widget has reloads its
+// channel and empties its caches all the same (another one builds them anew).
+ChannelRowSetters channel_setters(const kui::WeakEntity<View>& weak) {
+    ChannelRowSetters setters =
+        record_setters([weak](const ChannelRecordEdit& change, kui::App& a) {
+            edit_view(
+                weak, [&](PersistedHistogramWidget& f) { change(f.channel); }, a);
+        });
+    const auto reload_if_same = [weak](kui::App& a, auto same) {
+        (void)a.update(weak, [&](View& v, kui::Context<View>&) { v.reload_if(same, a); });
+    };
+    setters.display_unit = [reload_if_same, set = std::move(setters.display_unit)](
+                               std::optional<telemetry::ConcreteUnit> unit, kui::App& a) {
+        reload_if_same(a, [&](const PersistedHistogramWidget& f) {
+            return f.channel.display_unit_override == unit;
+        });
+        set(unit, a);
+    };
+    setters.smoothness = [reload_if_same, set = std::move(setters.smoothness)](double value,
+                                                                               kui::App& a) {
+        reload_if_same(
+            a, [&](const PersistedHistogramWidget& f) { return f.channel.smoothness == value; });
+        set(value, a);
+    };
+    return setters;
 }
 
 // The panel titles its choices as every select of the program does, except the lap scope, which
@@ -138,6 +167,13 @@ std::expected<void, ApplicationError> check_histogram_form(const PersistedHistog
 
 kui::Entity<View> View::make(HistogramSettingsAccess access, kui::App& app) {
     return app.new_entity_with(View(std::move(access)));
+}
+
+void View::reload_if(const std::function<bool(const PersistedHistogramWidget&)>& same,
+                     kui::App& app) {
+    const std::optional<PersistedHistogramWidget> form = access_.read(app);
+    if (form && same(*form) && access_.reload)
+        access_.reload(app);
 }
 
 bool View::edit(const std::function<void(PersistedHistogramWidget&)>& change, kui::App& app) {
@@ -269,14 +305,8 @@ kui::AnyElement View::render(kui::Window& window, kui::Context<View>& cx) {
     // display unit, smoothness and arguments only.
     sections.push_back(settings_form::channel_setting_fields(
                            Section("Channel"),
-                           channel_settings_row(
-                               "histogram-" + std::to_string(id), form.channel, quantity,
-                               record_setters([weak](const ChannelRecordEdit& change, kui::App& a) {
-                                   edit_view(
-                                       weak,
-                                       [&](PersistedHistogramWidget& f) { change(f.channel); }, a);
-                               }),
-                               window, app))
+                           channel_settings_row("histogram-" + std::to_string(id), form.channel,
+                                                quantity, channel_setters(weak), window, app))
                            .render());
     return kui::into_any(settings_form::settings_page(std::move(sections)));
 }

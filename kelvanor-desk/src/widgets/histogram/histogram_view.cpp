@@ -138,6 +138,12 @@ void HistogramView::clear_caches(kui::App& app) {
         std::make_pair(std::exchange(lap_cache_, {}), std::exchange(group_cache_, {})), app);
 }
 
+void HistogramView::reload_channel(kui::App& app) {
+    if (trace_built_ && trace_)
+        trace_->resync_selection();
+    clear_caches(app);
+}
+
 traces::ChannelTrace HistogramView::install_channel_trace(const PersistedHistogramWidget& saved,
                                                           traces::ChannelTrace prepared,
                                                           kui::Context<HistogramView>& cx) {

@@ -291,9 +291,10 @@ void View::make_controls(const SavedScatterWidget& form, kui::Window& window,
                 if (event.kind != kit::InputEvent::Kind::change)
                     return;
                 const std::string text = input.read(a).text();
+                // A refused name is dropped; the view is drawn again all the same.
                 (void)a.update(weak, [&](View& v, kui::Context<View>& vcx) {
-                    if (v.edit([&](SavedScatterWidget& f) { f.name = text; }, a))
-                        vcx.notify();
+                    (void)v.edit([&](SavedScatterWidget& f) { f.name = text; }, a);
+                    vcx.notify();
                 });
             }),
         .opacity = slider_state(opacity_range, form.point_opacity, app),
@@ -306,9 +307,12 @@ void View::make_controls(const SavedScatterWidget& form, kui::Window& window,
         controls.edits.push_back(app.subscribe<kit::SliderEvent>(
             slider, [weak, member](const kui::Entity<kit::SliderState>&,
                                    const kit::SliderEvent& event, kui::App& a) {
+                // The end of a drag or a key step only repeats the value its change applied.
+                if (event.kind != kit::SliderEvent::Kind::Change)
+                    return;
                 (void)a.update(weak, [&](View& v, kui::Context<View>& vcx) {
-                    if (v.edit([&](SavedScatterWidget& f) { f.*member = event.value.end; }, a))
-                        vcx.notify();
+                    (void)v.edit([&](SavedScatterWidget& f) { f.*member = event.value.end; }, a);
+                    vcx.notify();
                 });
             }));
     };

@@ -47,10 +47,11 @@ using StintEdit = std::function<EditedStint(const StintSaved&)>;
 // Every edit made is signalled as a change of the widget, one the widget refused too.
 void edit_stint(const WeakStint& stint, kui::App& app, bool checked, const StintEdit& edit) {
     (void)app.update(stint, [&](StintView& view, kui::Context<StintView>& cx) {
-        const EditedStint edited = edit(view.saved());
-        if (!edited)
-            return;
-        (void)view.apply_edit(*edited, checked, cx.app());  // a refusal is the widget's to drop
+        // An edit that changes nothing (the same name or value, an axis gone meanwhile) applies
+        // the current settings again; a refusal is the widget's to drop.
+        const StintSaved current = view.saved();
+        const EditedStint edited = edit(current);
+        (void)view.apply_edit(edited ? *edited : current, checked, cx.app());
         cx.notify();
     });
     app.refresh_windows();

@@ -1,6 +1,7 @@
-// The lap table widget's traces for its lap scope, and a change of scope: the traces of the new
-// scope are built and handed their laps a few steps per frame while the table still draws the
-// old scope's, then take their places; the replaced traces are closed a step per frame.
+// The lap table widget's traces for its lap scope, and a change of scope. The editor's choice is
+// taken at once: the traces are given the new scope's laps. Any other change builds the traces
+// of the new scope and hands them their laps a few steps per frame while the table still draws
+// the old scope's, then they take their places; the replaced traces are closed a step per frame.
 
 #include "kelvanor-desk/widgets/table/table_view.hpp"
 #include "kelvanor-desk/widgets/widget_channels.hpp"
@@ -22,6 +23,20 @@ traces::ChannelTrace TableView::metric_trace(const wr::PersistedTableMetric& met
 
 void TableView::begin_scope_change() {
     scope_change_ = ScopeChange{.scope = saved_.scope, .traces = {}, .lap_cursor = 0};
+}
+
+void TableView::take_scope_now(kui::App& app) {
+    scope_change_.reset();
+    const traces::DrawnLaps laps = saved_.scope == wr::TableLapScope::all
+                                       ? traces::DrawnLaps::All
+                                       : traces::DrawnLaps::Selected;
+    for (auto& trace : traces_)
+        if (trace) {
+            trace->set_laps(laps);
+            trace->sync_extra_laps();
+        }
+    traces_scope_ = saved_.scope;
+    discard_prepared(app);
 }
 
 // One step of a scope change: a trace of the new scope built, or one lap handed to the newest.

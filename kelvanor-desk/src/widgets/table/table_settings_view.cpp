@@ -236,6 +236,15 @@ kui::Div metric_form(const wr::PersistedTableMetric& metric, std::size_t index,
         .child(add_aggregation_select(metric, index, weak, window, app));
     // The channel itself is the table's edit; its unit, smoothing and arguments edit its style.
     ChannelRowSetters setters = record_setters(metric_style_edit(weak, index));
+    // A unit chosen again reloads the metric all the same.
+    setters.display_unit = [weak, index, set = std::move(setters.display_unit)](
+                               std::optional<telemetry::ConcreteUnit> unit, kui::App& a) {
+        set(unit, a);
+        (void)a.update(weak, [&](TableView& view, kui::Context<TableView>& cx) {
+            view.reload_metric(index, cx.app());
+            cx.notify();
+        });
+    };
     setters.channel = [weak, index](std::optional<telemetry::scripting::Channel> channel,
                                     kui::App& a) {
         edit_table(weak, a, [&](const TableSaved& t) {

@@ -720,9 +720,18 @@ bool TableView::apply_edit(const PersistedTableWidget& edited, kui::App& app) {
         return false;
     }
     set_saved(edited, app);
+    if (traces_built_ && saved_.scope != traces_scope_)
+        take_scope_now(app);
     if (on_saved_change_)
         on_saved_change_(saved_, app);
     return true;
+}
+
+void TableView::reload_metric(std::size_t i, kui::App& app) {
+    if (!traces_built_ || i >= traces_.size() || !traces_[i])
+        return;  // traces about to be built read everything afresh
+    traces_[i]->resync_selection();
+    discard_prepared(app);
 }
 
 void TableView::request_column_scroll(std::size_t metric) {

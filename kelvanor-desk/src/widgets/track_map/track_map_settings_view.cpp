@@ -52,12 +52,14 @@ constexpr float band_opacity_step = 0.05F;
 constexpr float beside_select_width_px = 112.0F;
 constexpr float beside_select_gap_px = 8.0F;
 
+// A refused edit is dropped without a message; the view is drawn again all the same.
 void edit_view(const kui::WeakEntity<View>& view, const std::function<void(Form&)>& change,
                kui::App& app) {
     (void)app.update(view, [&](View& v, kui::Context<View>& cx) {
-        if (v.edit(change, app))
-            cx.notify();
+        (void)v.edit(change, app);
+        cx.notify();
     });
+    app.refresh_windows();
 }
 
 // One typed bound into the saved form's flag and value; a text that does not read changes neither.

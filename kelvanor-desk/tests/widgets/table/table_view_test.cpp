@@ -818,12 +818,14 @@ TEST_F(TableOnRealLaps, DraggingTheColumnsScrollbarMovesTheMetricColumns) {
     EXPECT_NEAR(header_x(), header_before - lap_and_time, 1.0F);
 }
 
+// A scope changed in the widget's saved form (as the assistant's command changes it) is taken in
+// steps: the old scope's rows stay drawn until the new scope's traces have their laps.
 TEST_F(TableOnRealLaps, AScopeChangeDrawsTheOldRowsUntilTheNewScopesTracesHaveTheirLaps) {
-    app.update(*view(), [](widgets::TableView& t, kui::Context<widgets::TableView>& cx) {
-        auto all = t.saved();
-        all.scope = wr::TableLapScope::all;
-        ASSERT_TRUE(t.apply_edit(all, cx.app()));
+    app.update(widget(), [&](TelemetryWidget& w, kui::Context<TelemetryWidget>& cx) {
+        std::get<wr::PersistedTableWidget>(w.saved.value).scope = wr::TableLapScope::all;
+        cx.notify();
     });
+    test_app.draw(handle);
     EXPECT_TRUE(view()->read(app).scope_change_pending());
     EXPECT_EQ(view()->read(app).shown_scope(), wr::TableLapScope::selected);
     ASSERT_NE(prepared(), nullptr) << "the rows of the old scope stay";
@@ -841,6 +843,44 @@ TEST_F(TableOnRealLaps, AScopeChangeDrawsTheOldRowsUntilTheNewScopesTracesHaveTh
     }
     ASSERT_TRUE(ready()) << "the new traces compute the laps' cells";
     EXPECT_EQ(prepared()->groups.at(0).label, "amg");
+}
+
+// A scope chosen in the editor is taken at once, either way: the old rows go with the prepared
+// table and the next frames draw the new scope's laps. A unit chosen again reloads the metric
+// and drops the prepared table all the same.
+TEST_F(TableOnRealLaps, AScopeChosenInTheEditorIsTakenAtOnce) {
+    const std::pair<wr::TableLapScope, const char*> scopes[] = {
+        {wr::TableLapScope::all, "amg"}, {wr::TableLapScope::selected, "Selected Laps"}};
+    for (const auto& [scope, label] : scopes) {
+        app.update(*view(), [scope](widgets::TableView& t, kui::Context<widgets::TableView>& cx) {
+            auto edited = t.saved();
+            edited.scope = scope;
+            ASSERT_TRUE(t.apply_edit(edited, cx.app()));
+        });
+        EXPECT_FALSE(view()->read(app).scope_change_pending()) << label;
+        EXPECT_EQ(view()->read(app).shown_scope(), scope) << label;
+        EXPECT_EQ(prepared(), nullptr) << label << ": the old scope's rows are gone";
+        for (int i = 0; i < 200 && !ready(); ++i) {
+            test_app.run_until_parked();
+            test_app.draw(handle);
+        }
+        ASSERT_TRUE(ready()) << label;
+        EXPECT_EQ(prepared()->groups.at(0).label, label);
+        if (scope == wr::TableLapScope::all) {
+            EXPECT_TRUE(testing::save_screenshot(test_app.window(handle), app,
+                                                 "lap_table_scope_chosen_all.png"));
+        }
+    }
+
+    app.update(*view(), [](widgets::TableView& t, kui::Context<widgets::TableView>& cx) {
+        t.reload_metric(0, cx.app());
+    });
+    EXPECT_EQ(prepared(), nullptr);
+    for (int i = 0; i < 200 && !ready(); ++i) {
+        test_app.run_until_parked();
+        test_app.draw(handle);
+    }
+    EXPECT_TRUE(ready()) << "the reloaded metric's cells come back";
 }
 
 // The page hands the table its saved form every frame: another channel in it is still seen, and

@@ -93,8 +93,6 @@ TEST_F(ValueWidgetsOnRealLaps, EachSelectedLapHasItsValueAndTheHighlightedOneIsL
         testing::save_screenshot(test_app.window(handle), app, "value_widgets_real_laps.png"));
 }
 
-// A change of what the value's trace reads makes it stale; its frames reload it at most once per
-// whole second of the app's clock, and a frame within the second leaves it stale for later.
 // The large value reads as its text does: a space of the large type between the number and
 // a unit of two characters or more, as the chips below have one of theirs.
 TEST_F(ValueWidgetsOnRealLaps, TheLargeValueHasASpaceOfItsTypeBeforeItsUnit) {
@@ -130,13 +128,15 @@ TEST_F(ValueWidgetsOnRealLaps, TheLargeValueHasASpaceOfItsTypeBeforeItsUnit) {
         << "a space of " << space_width << " px at " << font_size << " px";
 }
 
-TEST_F(ValueWidgetsOnRealLaps, AStaleTraceReloadsOncePerWholeSecond) {
+// Another unit system is taken by the very next frame, also within the second of the trace's
+// last reload: the numbers and their unit follow the change at once.
+TEST_F(ValueWidgetsOnRealLaps, AnotherUnitSystemIsTakenAtOnceEvenWithinTheSecond) {
     const auto views = values();
     ASSERT_EQ(views.size(), 2U);
     (void)settled(views[0]);
     ASSERT_TRUE(views[0].read(app).trace());
     const std::uint64_t started = views[0].read(app).trace()->computations_started();
-    const UnitSet units = views[0].read(app).trace()->unit_system();
+    ASSERT_EQ(views[0].read(app).trace()->unit_system(), UnitSet::Metric);
     const auto frame = [&] {
         test_app.run_until_parked();
         test_app.draw(handle);
@@ -145,22 +145,15 @@ TEST_F(ValueWidgetsOnRealLaps, AStaleTraceReloadsOncePerWholeSecond) {
 
     const auto settings = app.global<AppSettingsEntity>().entity;
     app.update(settings, [&](AppSettings& state, kui::Context<AppSettings>& cx) {
-        set_unit_set(state, cx, units == UnitSet::Metric ? UnitSet::Imperial : UnitSet::Metric);
+        set_unit_set(state, cx, UnitSet::Imperial);
     });
     frame();
-    move_cursor(60.0);
-    test_app.advance_clock(std::chrono::milliseconds(999));
-    frame();
-    EXPECT_EQ(views[0].read(app).trace()->unit_system(), units) << "not reloaded within the second";
-    EXPECT_EQ(views[0].read(app).trace()->computations_started(), started);
-
-    test_app.advance_clock(std::chrono::milliseconds(1));
-    frame();
-    EXPECT_NE(views[0].read(app).trace()->unit_system(), units) << "reloaded once it was over";
+    EXPECT_EQ(views[0].read(app).trace()->unit_system(), UnitSet::Imperial);
     EXPECT_GT(views[0].read(app).trace()->computations_started(), started);
     const widgets::ValueDisplay reloaded = settled(views[0]);
     ASSERT_EQ(reloaded.entries.size(), 2U);
-    EXPECT_TRUE(reloaded.entries[0].text.ends_with(" mph")) << reloaded.entries[0].text;
+    for (const widgets::ValueLapEntry& entry : reloaded.entries)
+        EXPECT_TRUE(entry.text.ends_with(" mph")) << entry.text;
 }
 
 // One value widget of the speed's integral over each lap.

@@ -41,6 +41,8 @@ struct HistogramSettingsAccess {
     std::function<std::optional<telemetry::CanonicalUnit>(const kui::App&)> quantity = nullptr;
     // The symbol of the unit the channel is shown in, written after the bounds; empty for none.
     std::function<std::string(const kui::App&)> unit_label = nullptr;
+    // Has the widget compute its channel again and empty its caches (none: nothing to reload).
+    std::function<void(kui::App&)> reload = nullptr;
 };
 
 class HistogramSettingsView {
@@ -53,6 +55,8 @@ class HistogramSettingsView {
     // Applies `change` to the widget's current saved form; a form that fails the checks is
     // dropped. Returns whether the widget took it.
     bool edit(const std::function<void(PersistedHistogramWidget&)>& change, kui::App& app);
+    // Has the widget reload its channel when its current saved form passes `same`.
+    void reload_if(const std::function<bool(const PersistedHistogramWidget&)>& same, kui::App& app);
 
     kui::AnyElement render(kui::Window& window, kui::Context<HistogramSettingsView>& cx);
 

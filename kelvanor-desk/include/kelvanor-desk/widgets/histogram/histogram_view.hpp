@@ -93,6 +93,9 @@ class HistogramView {
     // Both caches are taken out and freed on a background thread: a long outing's counts never
     // stall the frame that changed the settings.
     void clear_caches(kui::App& app);
+    // The trace computes its laps again and both caches go, with the settings as they are (a
+    // unit or smoothing chosen again).
+    void reload_channel(kui::App& app);
     // The assistant's change of the histogram's channel: its trace becomes `prepared` (a trace
     // built with this view's environment), the view takes `saved` and counts afresh; gives back
     // the trace it replaced, or `prepared` itself when the trace is built again from `saved`.

@@ -88,8 +88,9 @@ class TableView {
         page_of_ = std::move(f);
     }
 
-    // The lap scope the table draws: a changed scope is drawn once the traces of the new scope
-    // have their laps; until then the rows are those of the old one.
+    // The lap scope the table draws. A scope chosen in the editor is drawn at once; one changed
+    // otherwise is drawn once the traces of the new scope have their laps, and until then the
+    // rows are those of the old one.
     application::records::widgets::TableLapScope shown_scope() const { return traces_scope_; }
     bool scope_change_pending() const { return scope_change_.has_value(); }
     const PreparedTable* prepared() const { return prepared_.get(); }
@@ -125,6 +126,9 @@ class TableView {
     // An edit of the table's settings view: taken and reported as a change (as a sort is) when
     // it passes the table's checks, else logged and dropped. True when taken.
     bool apply_edit(const PersistedTableWidget& edited, kui::App& app);
+    // Metric i's trace computes its laps again and the prepared table goes, also when nothing
+    // in its saved form changed (the editor's unit chosen again).
+    void reload_metric(std::size_t i, kui::App& app);
     // The script aggregations (and the sort's) brought up to date with the script library,
     // reported as a change when any of them changed; true then.
     bool refresh_script_aggregations(kui::App& app);
@@ -214,6 +218,7 @@ class TableView {
         const application::records::widgets::PersistedTableMetric& metric,
         application::records::widgets::TableLapScope scope, bool load_now, kui::App& app);
     void begin_scope_change();
+    void take_scope_now(kui::App& app);
     bool advance_scope_change(kui::App& app);
     void finish_scope_change(kui::App& app);
     // A few steps of a pending scope change per frame, and one step of closing a replaced trace.
