@@ -163,9 +163,8 @@ TEST(ScriptChannelBinding, AnAggregateReadsTheBoundChannelBesideEachSampleAndRep
 
     // With no channel asked for, the bound channel alone fills the window: nothing to report,
     // and no failure; with no channel at all the window is refused.
-    const auto unasked =
-        aggregate_held_source(file.storage(), 0, 6, {}, aggregations, standard_analysis_limits,
-                              no_deadline);
+    const auto unasked = aggregate_held_source(file.storage(), 0, 6, {}, aggregations,
+                                               standard_analysis_limits, no_deadline);
     ASSERT_TRUE(unasked) << unasked.error().message;
     EXPECT_EQ((*unasked)["columns"].dump(), "[]");
     const auto none = aggregate_held_source(file.storage(), 0, 6, {}, {telemetry::Aggregation::Max},
