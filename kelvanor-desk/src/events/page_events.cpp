@@ -102,7 +102,8 @@ void PageEvents::invalidate_results(kui::Context<PageEvents>& cx) {
     generation += 1;
     pending = false;
     stamp = cx.app().clock().now();
-    release_in_background(std::exchange(prepared, nullptr), cx.app());
+    // The detectors stay prepared: the next pass finds the same ones, so it neither resolves
+    // their scripts again nor invalidates a second time.
     release_in_background(std::exchange(results, std::make_shared<DetectorResults>()), cx.app());
     cx.notify();
 }

@@ -1,5 +1,7 @@
 #include "kelvanor-desk/live_telemetry/live_outing_link.hpp"
 
+#include <algorithm>
+
 #include "kelvanor-desk-model/lap_data/lap_rules.hpp"
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/state/available_extra_channels.hpp"
@@ -59,24 +61,39 @@ std::size_t finished_sectors(const telemetry::Lap& lap) {
     return finished;
 }
 
-// The origin of the deselection of a re-cut live lap: dropped, so it makes no event.
-constexpr ChangeOrigin recut_lap_origin = 5;
+// The origin of the deselection of a released live lap: dropped, so it makes no event.
+constexpr ChangeOrigin released_lap_origin = 5;
 
-// A lap whose start moved is another lap: its old entity leaves the selection, so that no view
-// shows the re-cut lap under the old identity.
-void deselect_recut_laps(kui::App& app, const std::vector<kui::EntityId>& recut) {
+// The entities of laps no longer valid leave the selection, so that no view shows a re-cut or
+// revised lap under the old identity.
+void deselect_released_laps(kui::App& app, const std::vector<kui::EntityId>& released) {
     const auto* selection = app.try_global<SelectedLapsEntity>();
-    if (recut.empty() || selection == nullptr)
+    if (released.empty() || selection == nullptr)
         return;
     app.update(selection->entity, [&](SelectedLaps& laps, SelectionContext& cx) {
-        for (const kui::EntityId lap : recut)
-            deselect_lap(laps, cx, lap, recut_lap_origin);
+        for (const kui::EntityId lap : released)
+            deselect_lap(laps, cx, lap, released_lap_origin);
     });
 }
 
-// Brings the outing's lap entities in line with the live laps: new laps get entities, a lap
-// whose start moved gets a new one, other changed ones are replaced in place (the running lap
-// grows under its entity), completed ones are marked so, laps found no more are dropped.
+// How many leading entities still hold their lap: up to the first lap whose start moved, or
+// that was complete and now spans other samples. A lap found again as it was stays valid, and so
+// does the running lap while it grows or completes where it started.
+std::size_t valid_lap_entities(kui::App& app, const std::vector<kui::Entity<RevisionedLap>>& held,
+                               const std::vector<LapPtr>& wanted) {
+    const std::size_t both = std::min(held.size(), wanted.size());
+    for (std::size_t i = 0; i < both; ++i) {
+        const LapPtr& current = lap_snapshot(app, held[i]);
+        if (current->start != wanted[i]->start ||
+            (held[i].read(app).complete && !same_lap(*current, *wanted[i])))
+            return i;
+    }
+    return both;
+}
+
+// Brings the outing's lap entities in line with the live laps: from the first lap no longer
+// valid on, every entity is released (and leaves the selection) and each lap from there gets a
+// new one; the running lap grows under its entity, completed ones are marked so.
 bool sync_lap_entities(kui::App& app, const kui::Entity<LoadedOuting>& outing,
                        const PublishedLaps& laps) {
     std::vector<LapPtr> wanted = laps.completed;
@@ -87,37 +104,31 @@ bool sync_lap_entities(kui::App& app, const kui::Entity<LoadedOuting>& outing,
     // The optimal lap is made of the laps' finished sectors: it is computed again when a
     // complete lap came, went or changed, or the running lap finished a sector.
     bool completed_changed = false;
-    std::vector<kui::EntityId> recut;
+    const std::size_t valid = valid_lap_entities(app, entities, wanted);
+    std::vector<kui::EntityId> released;
+    for (std::size_t i = valid; i < entities.size(); ++i) {
+        completed_changed = completed_changed || entities[i].read(app).complete;
+        released.push_back(entities[i].id());
+        listed = true;
+    }
+    entities.erase(entities.begin() + static_cast<std::ptrdiff_t>(valid), entities.end());
     for (std::size_t i = 0; i < wanted.size(); ++i) {
         const bool complete = i < laps.completed.size();
         if (i >= entities.size()) {
             entities.push_back(create_outing_lap(app, wanted[i], outing.id()));
             listed = true;
         } else if (const LapPtr& current = lap_snapshot(app, entities[i]);
-                   current->start != wanted[i]->start) {
-            completed_changed = completed_changed || entities[i].read(app).complete;
-            recut.push_back(entities[i].id());
-            entities[i] = create_outing_lap(app, wanted[i], outing.id());
-            listed = true;
-        } else {
-            if (current != wanted[i] &&
-                (laps.replaced || !same_lap(*current, *wanted[i]) || !complete)) {
-                completed_changed = completed_changed || entities[i].read(app).complete ||
-                                    finished_sectors(*current) != finished_sectors(*wanted[i]);
-                replace_lap(app, entities[i], wanted[i],
-                            lap_change(*current, *wanted[i], laps.replaced));
-            }
+                   current != wanted[i] &&
+                   (laps.replaced || !same_lap(*current, *wanted[i]) || !complete)) {
+            completed_changed = completed_changed || entities[i].read(app).complete ||
+                                finished_sectors(*current) != finished_sectors(*wanted[i]);
+            replace_lap(app, entities[i], wanted[i],
+                        lap_change(*current, *wanted[i], laps.replaced));
         }
         if (complete && !entities[i].read(app).complete) {
             mark_complete(app, entities[i]);
             completed_changed = true;
         }
-    }
-    if (entities.size() > wanted.size()) {
-        for (std::size_t i = wanted.size(); i < entities.size(); ++i)
-            completed_changed = completed_changed || entities[i].read(app).complete;
-        entities.erase(entities.begin() + static_cast<std::ptrdiff_t>(wanted.size()),
-                       entities.end());
     }
     if (completed_changed)
         request_optimal_lap_refresh(app, outing);
@@ -127,7 +138,7 @@ bool sync_lap_entities(kui::App& app, const kui::Entity<LoadedOuting>& outing,
         state.laps = std::move(entities);
         cx.notify();
     });
-    deselect_recut_laps(app, recut);
+    deselect_released_laps(app, released);
     if (auto panel = files_panel(app))
         app.update(*panel,
                    [](FilesPanel& p, kui::Context<FilesPanel>& cx) { mark_changed(p, cx); });

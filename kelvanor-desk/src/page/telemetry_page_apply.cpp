@@ -316,7 +316,6 @@ void TelemetryPage::on_column_stack_resized(const std::vector<float>& shares,
         if (videos_present)
             video_height = shares.empty() ? 1.0F : shares.front();
         changed(cx);
-        cx.notify();
         return;
     }
     if (fractions.size() != column_rows.size())
@@ -325,7 +324,6 @@ void TelemetryPage::on_column_stack_resized(const std::vector<float>& shares,
     for (std::size_t i = 0; i < fractions.size(); ++i)
         column_rows[i].height = fractions[i];
     changed(cx);  // the new heights are saved with the workspace, a step of its history
-    cx.notify();
 }
 
 }  // namespace kelvanor::desk

@@ -47,9 +47,10 @@ constexpr float max_smoothness = 1.0F;
 constexpr float smoothness_step = 0.01F;
 constexpr float header_inset_y_px = 8;
 
-void edit_channel(const PanelRef& panel, std::size_t index, ChannelEdit edit, kui::App& app) {
+void edit_channel(const PanelRef& panel, std::size_t index, ChannelEdit edit, kui::App& app,
+                  bool reload = false) {
     (void)app.update(panel, [&](TelemetryPlotSettings& p, kui::Context<TelemetryPlotSettings>& cx) {
-        p.edit_channel(index, edit, cx);
+        p.edit_channel(index, edit, cx, reload);
     });
 }
 
@@ -105,9 +106,10 @@ kui::AnyElement unit_choice(const PersistedTelemetryPlotChannel& channel, std::s
                 for (telemetry::ConcreteUnit unit : units)
                     if (display_unit_title(unit) == text.view())
                         chosen = unit;
+                // Confirming the unit already set loads the trace again too.
                 edit_channel(
                     panel, index, [chosen](auto& edited) { edited.display_unit_override = chosen; },
-                    a);
+                    a, true);
             }}
         .render(window, app);
 }

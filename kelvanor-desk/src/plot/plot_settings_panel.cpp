@@ -135,6 +135,13 @@ bool same_except_look(const PersistedTelemetryPlotChannel& before,
            before.smoothness == after.smoothness;
 }
 
+axis::TraceSettings trace_style(const PersistedTelemetryPlotChannel& channel) {
+    return {.fill_opacity = channel.fill_opacity,
+            .line_style = channel.line_style,
+            .point_radius = channel.point_radius,
+            .show_value = channel.show_value};
+}
+
 traces::LineStyle trace_line_style(plot_records::LineStyle style) {
     return static_cast<traces::LineStyle>(static_cast<std::uint8_t>(style));
 }
@@ -297,7 +304,7 @@ void TelemetryPlotSettings::remove_channel(std::size_t index,
 
 void TelemetryPlotSettings::edit_channel(
     std::size_t index, const std::function<void(PersistedTelemetryPlotChannel&)>& edit,
-    kui::Context<TelemetryPlotSettings>& cx) {
+    kui::Context<TelemetryPlotSettings>& cx, bool reload) {
     if (record_.axes.empty())
         return;
     auto& channels = record_.axes[selected_axis()].channels;
@@ -305,15 +312,14 @@ void TelemetryPlotSettings::edit_channel(
         return;
     PersistedTelemetryPlotChannel changed = channels[index];
     edit(changed);
-    const axis::TraceSettings style{.fill_opacity = changed.fill_opacity,
-                                    .line_style = changed.line_style,
-                                    .point_radius = changed.point_radius,
-                                    .show_value = changed.show_value};
-    if (!axis::is_valid_trace_style(style)) {
+    // Only a changed look is held to the style bounds: a trace loaded with a look outside them
+    // still takes another channel, unit or smoothing.
+    const axis::TraceSettings style = trace_style(changed);
+    if (style != trace_style(channels[index]) && !axis::is_valid_trace_style(style)) {
         cx.notify();  // the refused style is dropped; the panel is drawn again all the same
         return;
     }
-    const bool look_only = same_except_look(channels[index], changed);
+    const bool look_only = !reload && same_except_look(channels[index], changed);
     channels[index] = std::move(changed);
     if (look_only && restyle_preview(channels[index], cx))
         return;

@@ -561,6 +561,28 @@ TEST(PageEventsPreparation, NoDetectorsNeverStart) {
     EXPECT_TRUE(preparation_due(rig.events(), rig.app.clock().now()));
 }
 
+// An invalidation asks for the results anew once: the next pass finds the detectors prepared as
+// before and runs them without invalidating again.
+TEST(PageEventsPreparation, AnInvalidationKeepsThePreparedDetectorsAndCountsOnce) {
+    PreparationRig rig;
+    rig.configure({detector(every_ten_seconds)});
+    rig.prepare();
+    ASSERT_EQ(rig.events().results->size(), 1U);
+    const PreparedDetectors prepared = rig.events().prepared;
+    ASSERT_TRUE(prepared);
+    const std::uint64_t generation = rig.events().generation;
+    rig.app.update(rig.state, [](PageEvents& events, kui::Context<PageEvents>& cx) {
+        events.invalidate_results(cx);
+    });
+    EXPECT_TRUE(rig.events().results->empty());
+    EXPECT_EQ(rig.events().prepared, prepared);
+    rig.test.advance_clock(std::chrono::seconds(1));
+    rig.prepare();
+    EXPECT_EQ(rig.events().results->size(), 1U) << "run again";
+    EXPECT_EQ(rig.events().generation, generation + 1);
+    EXPECT_EQ(rig.events().prepared, prepared);
+}
+
 // A reset empties the results and holds the trigger off until the results are asked for again
 // by an invalidation.
 TEST(PageEventsPreparation, AResetHoldsRunsOffUntilTheNextInvalidation) {

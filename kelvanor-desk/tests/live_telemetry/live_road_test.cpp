@@ -258,8 +258,9 @@ telemetry::TrackHandle turned_circuit_track() {
                                                     std::move(sectors), "Turned Oval");
 }
 
-// A live lap keeps its entity while its start stays; one whose start moves (another finish
-// line) is another lap: it gets a new entity, and the old one leaves the selection.
+// A live lap keeps its entity while it grows or completes where it started. From the first lap
+// no longer valid on (another finish line ends the out lap elsewhere and moves the next lap's
+// start) every entity is released and leaves the selection, and each lap gets a new one.
 TEST(LiveRoad, ALiveLapWhoseStartMovesIsANewLapAndLeavesTheSelection) {
     telemetry::testing::OutingBuilder builder(telemetry::testing::CircuitSpec{}, 20.0);
     builder.drive(5.0, 60.0).drive(62.0, 62.0).drive(61.0, 61.0).drive(63.0, 63.0);
@@ -284,10 +285,12 @@ TEST(LiveRoad, ALiveLapWhoseStartMovesIsANewLapAndLeavesTheSelection) {
     ASSERT_TRUE(road.stream(part(0, 2)));
     const auto laps = road.outing->read(road.app).laps;
     ASSERT_GE(laps.size(), 2u);
+    const kui::Entity<RevisionedLap> out_lap = laps[0];
     const kui::Entity<RevisionedLap> first = laps[1];
     const double first_start = lap_snapshot(road.app, first)->start;
     const auto selection = road.app.global<SelectedLapsEntity>().entity;
     road.app.update(selection, [&](SelectedLaps& selected, SelectionContext& cx) {
+        select_lap(selected, cx, LapHandle::of_lap(out_lap, *road.outing), 0);
         select_lap(selected, cx, LapHandle::of_lap(first, *road.outing), 0);
     });
     ASSERT_TRUE(selection.read(road.app).contains(first.id()));
@@ -316,6 +319,11 @@ TEST(LiveRoad, ALiveLapWhoseStartMovesIsANewLapAndLeavesTheSelection) {
     EXPECT_NE(lap_snapshot(road.app, recut[1])->start, first_start);
     EXPECT_NE(recut[1], first) << "the re-cut lap is another lap";
     EXPECT_FALSE(selection.read(road.app).contains(first.id()));
+    EXPECT_EQ(lap_snapshot(road.app, recut[0])->start, lap_snapshot(road.app, out_lap)->start);
+    EXPECT_NE(recut[0], out_lap) << "the out lap ends elsewhere: it is released too";
+    EXPECT_FALSE(selection.read(road.app).contains(out_lap.id()));
+    for (const kui::Entity<RevisionedLap>& lap : recut)
+        EXPECT_EQ(lap.read(road.app).revision, 0u) << "a new entity for each lap";
 }
 
 // Two track changes in a row: the first change's job is cancelled and, even when it has timed
@@ -356,7 +364,7 @@ TEST(LiveRoad, OnlyTheNewestTrackChangeIsInstalled) {
     const auto found = road.outing->read(road.app).laps;
     ASSERT_EQ(found.size(), laps.size());
     EXPECT_EQ(lap_snapshot(road.app, found[1])->start, start);
-    EXPECT_EQ(found[1], laps[1]) << "a lap whose start stays keeps its entity";
+    EXPECT_EQ(found[1], laps[1]) << "a lap found again as it was keeps its entity";
 }
 
 // While its laps are found anew against another track, a connection cannot be disconnected: the

@@ -263,7 +263,8 @@ TEST(TelemetryPageApply, PagesThatDifferOnlyInTheirLayoutsCountAsEqual) {
 
 // A drag of the column's dividers: with videos shown the first share is the video area's, without
 // them the rows keep their part of the column beside the stored video share. A drag that applies
-// is a change of the page (saved with the workspace); one whose shares do not fit changes nothing.
+// is a change of the page (saved with the workspace) that leaves the redraw to the drag; one whose
+// shares do not fit changes nothing.
 TEST(TelemetryPageApply, DraggingTheColumnSetsTheVideoAndRowSharesAndReportsTheChange) {
     struct Case {
         const char* name;
@@ -296,11 +297,12 @@ TEST(TelemetryPageApply, DraggingTheColumnSetsTheVideoAndRowSharesAndReportsTheC
         int reports = 0;
         auto hearing = w.app.subscribe<PageChanged>(
             w.page, [&](const auto&, const PageChanged&, kui::App&) { ++reports; });
-        w.update([&](TelemetryPage& p, auto& cx) {
-            p.videos_present = c.videos;
-            p.on_column_stack_resized(c.shares, cx);
-        });
+        w.update([&](TelemetryPage& p, auto&) { p.videos_present = c.videos; });
+        int notified = 0;
+        auto watching = w.app.observe(w.page, [&](const auto&, kui::App&) { ++notified; });
+        w.update([&](TelemetryPage& p, auto& cx) { p.on_column_stack_resized(c.shares, cx); });
         w.test_app.run_until_parked();
+        EXPECT_EQ(notified, 0) << "the drag redraws the stack itself";
         EXPECT_FLOAT_EQ(w.read().video_height, c.video);
         ASSERT_EQ(w.read().column_rows.size(), c.rows.size());
         for (std::size_t i = 0; i < c.rows.size(); ++i)

@@ -206,6 +206,31 @@ TEST(PlotSettingsPanel, ASliderReleasedOnItsTrackSetsItsTracesValue) {
     EXPECT_EQ(w.edited().axes[0].channels[1].smoothness, 0.0) << "only its own trace";
 }
 
+// A trace loaded with a look outside the style bounds (a hand-edited workspace) still takes
+// another smoothing; only an edit of the look itself is held to the bounds.
+TEST(PlotSettingsPanel, ATraceLoadedWithAnOutOfBoundsLookStillTakesAnotherSmoothing) {
+    PersistedTelemetryPlot plot = three_trace_plot();
+    plot.axes[0].channels[0].fill_opacity = 2.0;
+    PanelWindow w(plot);
+    std::vector<kui::Bounds> sliders;
+    for (const auto& node : w.window().access_nodes())
+        if (node.info.role == kui::AccessRole::slider)
+            sliders.push_back(node.bounds);
+    std::ranges::sort(sliders, {}, [](const kui::Bounds& b) { return b.top(); });
+    ASSERT_EQ(sliders.size(), 6U);
+    // The first trace's smoothness thumb, far along its track.
+    w.click({sliders[1].center().x + 180, sliders[1].center().y});
+    EXPECT_GT(w.edited().axes[0].channels[0].smoothness, 0.7);
+    EXPECT_EQ(w.edited().axes[0].channels[0].fill_opacity, 2.0) << "the look as loaded";
+
+    w.app.update(*w.panel, [](TelemetryPlotSettings& p, kui::Context<TelemetryPlotSettings>& cx) {
+        p.edit_channel(
+            0, [](PersistedTelemetryPlotChannel& c) { c.point_radius = 20.0F; }, cx);
+    });
+    EXPECT_EQ(w.edited().axes[0].channels[0].point_radius, plot_records::default_point_radius)
+        << "a look edited out of bounds is refused";
+}
+
 TEST(PlotSettingsPanel, AFillOpacityDragAppliesEachValueItPassesBeforeTheRelease) {
     PanelWindow w;
     std::vector<kui::Bounds> sliders;

@@ -70,8 +70,8 @@ struct PageEvents {
     std::uint64_t generation = 0;
     std::vector<kui::Subscription> observers{};
 
-    // Generation + 1, stamp now, the prepared detectors dropped and the results replaced. It
-    // asks for the results anew, so it also ends the hold of a reset.
+    // Generation + 1, stamp now and the results replaced; the prepared detectors stay. It asks
+    // for the results anew, so it also ends the hold of a reset.
     void invalidate_results(kui::Context<PageEvents>& cx);
     // Generation + 1, the results emptied and the prepared detectors and last run's inputs
     // dropped; the state is then pending: no run starts until the results are next invalidated.

@@ -205,7 +205,8 @@ struct TelemetryPage {
     bool apply_widget_settings(saved::PersistedTelemetryWidget widget,
                                kui::Context<TelemetryPage>& cx);
     bool apply_plot_settings(saved::PersistedTelemetryPlot plot, kui::Context<TelemetryPage>& cx);
-    // Each step of a drag of the side column's handles hands back its shares.
+    // Each step of a drag of the side column's handles hands back its shares; the drag redraws
+    // the stack itself, so the page is not notified here.
     void on_column_stack_resized(const std::vector<float>& shares, kui::Context<TelemetryPage>& cx);
 
     // ---- rows and the side column ----

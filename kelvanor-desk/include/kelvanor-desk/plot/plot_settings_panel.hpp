@@ -67,11 +67,12 @@ class TelemetryPlotSettings {
     void bind_argument(std::size_t index, const std::string& input,
                        std::optional<telemetry::scripting::ScriptArgBinding> binding,
                        kui::Context<TelemetryPlotSettings>& cx);
-    // The trace at `index` of the chosen axis, changed by `edit`; a look outside the trace
-    // style bounds, or an index past the traces, changes nothing.
+    // The trace at `index` of the chosen axis, changed by `edit`; a look changed to one outside
+    // the trace style bounds, or an index past the traces, changes nothing. With `reload` the
+    // trace is loaded again even when only its look (or nothing) changed.
     void edit_channel(std::size_t index,
                       const std::function<void(PersistedTelemetryPlotChannel&)>& edit,
-                      kui::Context<TelemetryPlotSettings>& cx);
+                      kui::Context<TelemetryPlotSettings>& cx, bool reload = false);
 
     kui::AnyElement render(kui::Window& window, kui::Context<TelemetryPlotSettings>& cx);
 

@@ -28,16 +28,12 @@ EditedStint with_stint_name(const StintSaved& stint, std::string text) {
 }
 
 EditedStint with_stint_show(const StintSaved& stint, wr::StintShow show) {
-    if (stint.show == show)
-        return std::nullopt;
     StintSaved edited = stint;
     edited.show = show;
     return edited;
 }
 
 EditedStint with_stint_color_by(const StintSaved& stint, wr::ColorBy color_by) {
-    if (stint.color_by == color_by)
-        return std::nullopt;
     StintSaved edited = stint;
     edited.color_by = color_by;
     return edited;

@@ -43,8 +43,6 @@ EditedTable with_metric_label(const TableSaved& table, std::size_t index, std::s
     std::optional<std::string> label;
     if (!blank(text))
         label = std::move(text);
-    if (table.metrics[index].name == label)
-        return std::nullopt;
     TableSaved edited = table;
     edited.metrics[index].name = std::move(label);
     return edited;

@@ -76,13 +76,13 @@ void take_bounds(Form& f, const BoundText& minimum, const BoundText& maximum) {
     take_bound(maximum, f.value_max_auto, f.value_max);
 }
 
-// A select of `titles` standing for `order`, reporting the chosen value; unslotted, it fills the
-// box its caller puts it in.
+// A select of `titles` standing for `order`, reporting the chosen value to `on_pick`; unslotted,
+// it fills the box its caller puts it in.
 template <class E>
-kui::AnyElement choice(const char* name, std::uint64_t identity, const std::vector<E>& order,
-                       E value, std::string_view (*title)(E), void (*apply)(Form&, E),
-                       const kui::WeakEntity<View>& view, kui::Window& window, kui::App& app,
-                       bool slotted = true) {
+kui::AnyElement choice_of(const char* name, std::uint64_t identity, const std::vector<E>& order,
+                          E value, std::string_view (*title)(E),
+                          std::function<void(E, kui::App&)> on_pick, kui::Window& window,
+                          kui::App& app, bool slotted = true) {
     std::vector<kui::SharedString> texts;
     for (E each : order)
         texts.emplace_back(std::string(title(each)));
@@ -91,16 +91,47 @@ kui::AnyElement choice(const char* name, std::uint64_t identity, const std::vect
         .id = kui::ElementId(kui::SharedString(name), identity),
         .value = kui::SharedString(std::string(title(value))),
         .on_change =
-            [order, title, apply, view](kui::SharedString text, kui::App& a) {
+            [order, title, on_pick = std::move(on_pick)](kui::SharedString text, kui::App& a) {
                 for (E each : order)
                     if (title(each) == text.view())
-                        edit_view(
-                            view, [&](Form& f) { apply(f, each); }, a);
+                        on_pick(each, a);
             },
         .full_width = !slotted,
     };
     auto rendered = std::move(field).render(window, app);
     return slotted ? settings_form::control_slot(std::move(rendered)) : std::move(rendered);
+}
+
+// The same select, whose pick is written into the widget through `apply`.
+template <class E>
+kui::AnyElement choice(const char* name, std::uint64_t identity, const std::vector<E>& order,
+                       E value, std::string_view (*title)(E), void (*apply)(Form&, E),
+                       const kui::WeakEntity<View>& view, kui::Window& window, kui::App& app,
+                       bool slotted = true) {
+    return choice_of<E>(
+        name, identity, order, value, title,
+        [apply, view](E each, kui::App& a) {
+            edit_view(
+                view, [&](Form& f) { apply(f, each); }, a);
+        },
+        window, app, slotted);
+}
+
+// Picking the orientation the map already has applies and announces nothing: the windows are
+// only redrawn.
+void pick_orientation(const kui::WeakEntity<View>& view, wr::TrackMapOrientation picked,
+                      kui::App& app) {
+    const bool held = app.update(view,
+                                 [&](View& v, kui::Context<View>&) {
+                                     const std::optional<Form> form = v.form(app);
+                                     return form && form->orientation == picked;
+                                 })
+                          .value_or(false);
+    if (held)
+        app.refresh_windows();
+    else
+        edit_view(
+            view, [picked](Form& f) { f.orientation = picked; }, app);
 }
 
 kui::AnyElement switch_control(const char* name, std::uint64_t identity, bool on, int toggle,
@@ -397,10 +428,11 @@ kui::AnyElement View::render(kui::Window& window, kui::Context<View>& cx) {
             break;
     }
     std::move(display).field(
-        "Orientation", choice<Orientation>(
-                           "track-map-orientation", id, {Orientation::track, Orientation::north_up},
-                           form.orientation, track_map_titles::title,
-                           [](Form& f, Orientation o) { f.orientation = o; }, weak, window, app));
+        "Orientation",
+        choice_of<Orientation>(
+            "track-map-orientation", id, {Orientation::track, Orientation::north_up},
+            form.orientation, track_map_titles::title,
+            [weak](Orientation o, kui::App& a) { pick_orientation(weak, o, a); }, window, app));
 
     std::vector<kui::AnyElement> sections;
     sections.push_back(std::move(display).render());

@@ -406,20 +406,31 @@ void TrackMapView::set_saved(const PersistedTrackMapWidget& saved) {
     const auto channel_of = [](const PersistedTrackMapWidget& map) {
         return map.channel ? map.channel->channel : std::nullopt;
     };
-    const bool trace_changed =
-        saved.color_mode != saved_.color_mode || channel_of(saved) != channel_of(saved_);
+    // The trace draws the channel in its display unit and smoothing: a change of either is a
+    // new trace, as another channel is.
+    const auto drawn_as = [](const PersistedTrackMapWidget& map) {
+        using Look = std::pair<double, std::optional<telemetry::ConcreteUnit>>;
+        return map.channel ? Look(map.channel->smoothness, map.channel->display_unit_override)
+                           : Look();
+    };
+    const bool trace_changed = saved.color_mode != saved_.color_mode ||
+                               channel_of(saved) != channel_of(saved_) ||
+                               drawn_as(saved) != drawn_as(saved_);
     // Turning "follow car" on brings the car into the middle at once; so does another layout
     // (which decides the lap followed) or another orientation while following.
     if (saved.following_car &&
         (!saved_.following_car || saved.channel_layout != saved_.channel_layout ||
          saved.orientation != saved_.orientation))
         recentre_requested_ = true;
-    caches_outdated_ = caches_outdated_ || !same_colouring(saved, saved_);
+    caches_outdated_ = caches_outdated_ || trace_changed || !same_colouring(saved, saved_);
     saved_ = saved;
     // Without a maps service there is no imagery to draw, whatever the saved form asks.
     saved_.satellite_visible = saved_.satellite_visible && satellite_layer_;
-    if (trace_changed)
+    // The pieces and ranges cut from the trace go with it: a new trace may repeat its versions.
+    if (trace_changed) {
         channel_trace_.reset();
+        lap_ranges_.reset();
+    }
 }
 
 traces::ChannelTrace TrackMapView::install_channel_trace(const PersistedTrackMapWidget& saved,

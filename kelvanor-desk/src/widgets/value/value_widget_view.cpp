@@ -294,12 +294,19 @@ bool ValueWidgetView::visit_listed_trace(std::size_t index,
 }
 
 void ValueWidgetView::set_saved(const PersistedValueWidget& saved) {
-    const bool channel_changed = saved.channel.channel != saved_.channel.channel;
-    if (channel_changed || !same_saved_aggregation(saved.aggregation, saved_.aggregation))
+    // The trace reads the channel in its display unit and smoothing: a change of either is a new
+    // trace, as another channel is, and what was read through the old one goes with it.
+    const bool trace_changed =
+        saved.channel.channel != saved_.channel.channel ||
+        saved.channel.display_unit_override != saved_.channel.display_unit_override ||
+        saved.channel.smoothness != saved_.channel.smoothness;
+    if (trace_changed || !same_saved_aggregation(saved.aggregation, saved_.aggregation))
         script_values_.clear();
     saved_ = saved;
-    if (channel_changed)
+    if (trace_changed) {
         trace_.reset();
+        lap_samples_.clear();
+    }
 }
 
 const std::array<std::uint8_t, 16>& ValueWidgetView::trace_identity() const {

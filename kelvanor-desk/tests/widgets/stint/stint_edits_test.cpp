@@ -73,7 +73,10 @@ TEST(StintEdits, ARefusedLapValueOrAxisFailsTheStintChecks) {
     EXPECT_FALSE(validate_stint_settings(stint_settings_of(*crossed)));
     EXPECT_FALSE(with_stint_axis_settings(stint, 0, stint.axes[0].axis)) << "the same settings";
     EXPECT_EQ(with_stint_show(stint, wr::StintShow::per_lap)->show, wr::StintShow::per_lap);
-    EXPECT_FALSE(with_stint_show(stint, wr::StintShow::trace));
+    EXPECT_EQ(with_stint_show(stint, wr::StintShow::trace)->show, wr::StintShow::trace)
+        << "the show it has is applied again";
+    EXPECT_EQ(with_stint_color_by(stint, stint.color_by)->color_by, stint.color_by)
+        << "the colour it has is applied again";
 }
 
 }  // namespace

@@ -348,6 +348,26 @@ TEST(StintSettingsView, TextsThatCannotStandTakeTheDangerBorderAndTheScaleRowsAr
     EXPECT_EQ(marked(), 2U) << "a step that is not positive";
 }
 
+// Confirming the show the widget already has applies its settings again and announces them.
+TEST(StintSettingsView, ConfirmingTheShowItHasAnnouncesTheSettingsAgain) {
+    PanelsWindow w({1});
+    ASSERT_EQ(w.stints[0].read(w.app).saved().show, wr::StintShow::trace);
+    int announced = 0;
+    w.app.update(w.stints[0], [&](StintView& v, kui::Context<StintView>&) {
+        v.set_on_saved_change([&](const wr::PersistedStintWidget&, kui::App&) { ++announced; });
+    });
+    const auto field = w.texts("Trace");
+    ASSERT_EQ(field.size(), 1U) << "the show select, showing its value";
+    w.click(field[0]);
+    const auto rows = w.texts("Trace");
+    const auto row = std::ranges::find_if(
+        rows, [&](const kui::Point& p) { return std::abs(p.y - field[0].y) > 1.0F; });
+    ASSERT_NE(row, rows.end()) << "the menu's row of the same show";
+    w.click(*row);
+    EXPECT_EQ(announced, 1);
+    EXPECT_EQ(w.stints[0].read(w.app).saved().show, wr::StintShow::trace);
+}
+
 // The per-lap value select offers every built-in aggregation, `current` too; choosing `current`
 // is refused by the widget, whose lap value stays as it was.
 TEST(StintSettingsView, TheLapValueSelectOffersCurrentAndTheWidgetDropsIt) {

@@ -112,7 +112,9 @@ TEST(TableEdits, LabelsNamesAndDirectionsAreKeptAsTyped) {
         ASSERT_TRUE(edited) << '"' << c.typed << '"';
         EXPECT_EQ(edited->metrics[1].name, c.stored) << '"' << c.typed << '"';
     }
-    EXPECT_FALSE(with_metric_label(table, 1, "  ")) << "an absent label stays absent";
+    const auto still_blank = with_metric_label(table, 1, "  ");
+    ASSERT_TRUE(still_blank) << "applied again";
+    EXPECT_EQ(still_blank->metrics[1].name, std::nullopt) << "an absent label stays absent";
     EXPECT_FALSE(with_table_name(table, "")) << "the name it has";
     TableSaved named = table;
     named.name = "Laps";

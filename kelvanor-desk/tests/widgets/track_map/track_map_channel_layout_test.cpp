@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <future>
 #include <limits>
 #include <numbers>
@@ -25,6 +26,7 @@
 #include "support/screenshot.hpp"
 #include "support/test_app.hpp"
 #include "telemetry-lib/laps/geo_math.hpp"
+#include "telemetry-lib/units/concrete_unit.hpp"
 #include "ui-framework/canvas.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/scene.hpp"
@@ -543,6 +545,41 @@ TEST_F(SpeedMapOnTwoLaps, AnInstalledTraceOfAnotherChannelColoursTheLapsAfresh) 
     EXPECT_NE(map().read(app).frame().value_range, heading_range) << "the speed's range";
     EXPECT_TRUE(painted().has_pieces());
     EXPECT_NE(painted().pieces.get(), heading_pieces.get()) << "cut from the speed";
+}
+
+// Another smoothing or display unit of the channel is drawn by the map from the next frames on:
+// its trace is built again with them and the laps are coloured afresh.
+TEST_F(SpeedMapOnTwoLaps, TheMapsTraceFollowsTheChannelsUnitAndSmoothing) {
+    show(wr::TrackMapChannelLayout::highlighted);
+    ASSERT_TRUE(coloured());
+    struct Edit {
+        const char* name;
+        std::function<void(wr::PersistedTrackMapWidget&)> change;
+        bool moves_range;
+    };
+    const std::vector<Edit> edits = {
+        {"smoothing", [](wr::PersistedTrackMapWidget& m) { m.channel->smoothness = 0.5; }, false},
+        {"display unit",
+         [](wr::PersistedTrackMapWidget& m) {
+             m.channel->display_unit_override = telemetry::ConcreteUnit::parse("mph");
+         },
+         true},
+    };
+    for (const Edit& e : edits) {
+        const auto range_before = map().read(app).frame().value_range;
+        edit(e.change);
+        show(wr::TrackMapChannelLayout::highlighted);
+        ASSERT_TRUE(map().read(app).channel_trace()) << e.name;
+        const auto drawn = map().read(app).channel_trace()->style_snapshot();
+        const wr::PersistedTrackMapWidget& saved = map().read(app).saved();
+        EXPECT_EQ(drawn.smoothness, saved.channel->smoothness) << e.name;
+        EXPECT_EQ(drawn.display_unit_override, saved.channel->display_unit_override) << e.name;
+        if (e.moves_range) {
+            EXPECT_NE(map().read(app).frame().value_range, range_before) << e.name;
+            EXPECT_TRUE(
+                testing::save_screenshot(test_app.window(handle), app, "speed_map_in_mph.png"));
+        }
+    }
 }
 
 // Over the map a pinch zooms about the pointer, and a middle-button press shows the whole track

@@ -27,6 +27,7 @@
 #include "ui-framework/scene.hpp"
 #include "ui-framework/window.hpp"
 #include "ui-framework/window_options.hpp"
+#include "widgets/track_map/track_map_settings_titles.hpp"
 #include "widgets/widget_row_fixture.hpp"
 
 namespace kelvanor::desk {
@@ -262,6 +263,66 @@ TEST(TrackMapSettingsView, PalettesThatShareANameAreChosenByTheirRows) {
     EXPECT_LT(marks[0]->bounds.origin.y, rows[0]->origin.y + rows[0]->line_height);
     EXPECT_GT(marks[0]->bounds.bottom(), rows[0]->origin.y);
     design::set_active_color_vision(design::ColorVision::standard);
+}
+
+// Picking the orientation the map already has writes nothing into the widget (so nothing is
+// announced); picking the other one does.
+TEST(TrackMapSettingsView, TheOrientationAlreadyHeldIsNotWrittenAgain) {
+    kui::TestApp test_app;
+    kui::App& app = test_app.app();
+    orsolt::ui::init(app);
+    wr::PersistedTrackMapWidget held;
+    held.name = "Map";
+    held.orientation = wr::TrackMapOrientation::track;
+    int writes = 0;
+    const auto panel =
+        TrackMapSettingsView::make({.read = [&](const kui::App&) { return std::optional(held); },
+                                    .write =
+                                        [&](wr::PersistedTrackMapWidget form, kui::App&) {
+                                            ++writes;
+                                            held = std::move(form);
+                                        },
+                                    .identity = 1},
+                                   app);
+    kui::WindowOptions options;
+    options.size = {480, 900};
+    const kui::WindowHandle handle = *app.open_window(options, [&](kui::Window& w, kui::App& a) {
+        return kui::to_any_view(orsolt::ui::Root::make(kui::to_any_view(panel), w, a));
+    });
+    const auto settle = [&] {
+        for (int i = 0; i < 3; ++i) {
+            test_app.run_until_parked();
+            test_app.draw(handle);
+        }
+    };
+    const auto click = [&](const kui::TextPrimitive& text) {
+        const kui::Point at{text.origin.x + 4, text.origin.y + text.line_height / 2};
+        test_app.simulate_mouse_move(handle, at);
+        settle();
+        test_app.simulate_mouse_down(handle, at);
+        test_app.simulate_mouse_up(handle, at);
+        settle();
+    };
+    // Opens the select from its field, showing `current`, and picks the menu's row of `picked`.
+    const auto pick = [&](wr::TrackMapOrientation current, wr::TrackMapOrientation picked) {
+        kui::Window& window = test_app.window(handle);
+        const auto field = drawn_texts(window, track_map_titles::title(current));
+        ASSERT_EQ(field.size(), 1U);
+        const float field_y = field.front()->origin.y;
+        click(*field.front());
+        for (const auto* row : drawn_texts(window, track_map_titles::title(picked)))
+            if (std::abs(row->origin.y - field_y) > 1.0F) {
+                click(*row);
+                return;
+            }
+        ADD_FAILURE() << "the menu offers " << track_map_titles::title(picked);
+    };
+    settle();
+    pick(wr::TrackMapOrientation::track, wr::TrackMapOrientation::track);
+    EXPECT_EQ(writes, 0) << "the orientation held";
+    pick(wr::TrackMapOrientation::track, wr::TrackMapOrientation::north_up);
+    EXPECT_EQ(writes, 1);
+    EXPECT_EQ(held.orientation, wr::TrackMapOrientation::north_up);
 }
 
 TEST(TrackMapSettingsView, ANewMapFromTheDialogIsNamedForItsChannelAndPassesTheChecks) {

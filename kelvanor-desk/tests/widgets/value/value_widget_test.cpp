@@ -24,6 +24,7 @@
 #include "support/screenshot.hpp"
 #include "telemetry-lib/scripting/channels/scripted_math_channel.hpp"
 #include "telemetry-lib/scripting/session/script_meta.hpp"
+#include "telemetry-lib/units/concrete_unit.hpp"
 #include "ui-framework/scene.hpp"
 #include "widgets/widget_row_fixture.hpp"
 
@@ -195,6 +196,50 @@ TEST_F(ValueWidgetsOnRealLaps, TheCurrentValueFollowsTheCursor) {
     ASSERT_TRUE(cursor.has_value());
     EXPECT_EQ(cursor->value, 140.0);
     EXPECT_FALSE(views[0].read(app).cursor(app).has_value()) << "only current reads the cursor";
+}
+
+// Another display unit or smoothing of the channel is shown from the next frames on: the
+// widget's trace is built again with them.
+TEST_F(ValueWidgetsOnRealLaps, TheValueFollowsTheChannelsUnitAndSmoothing) {
+    const auto views = values();
+    ASSERT_EQ(views.size(), 2U);
+    // The top speed's saved form changed, as its settings panel changes it, and drawn.
+    const auto edit =
+        [&](const std::function<void(widget_records::PersistedValueWidget&)>& change) {
+            for (const PageRow& row : page->read(app).rows)
+                if (row.widgets)
+                    for (const auto& widget : row.widgets->read(app).widgets)
+                        app.update(widget, [&](TelemetryWidget& w,
+                                               kui::Context<TelemetryWidget>& cx) {
+                            auto* value =
+                                std::get_if<widget_records::PersistedValueWidget>(&w.saved.value);
+                            if (value && value->name == "Top speed") {
+                                change(*value);
+                                cx.notify();
+                            }
+                        });
+            for (int i = 0; i < 3; ++i) {
+                test_app.run_until_parked();
+                test_app.draw(handle);
+            }
+            return settled(views[0]);
+        };
+    const widgets::ValueDisplay raw = settled(views[0]);
+    ASSERT_FALSE(raw.entries.empty());
+    ASSERT_TRUE(raw.entries[0].text.ends_with(" km/h")) << raw.entries[0].text;
+
+    const widgets::ValueDisplay in_mph = edit([](widget_records::PersistedValueWidget& v) {
+        v.channel.display_unit_override = telemetry::ConcreteUnit::parse("mph");
+    });
+    ASSERT_FALSE(in_mph.entries.empty());
+    EXPECT_TRUE(in_mph.entries[0].text.ends_with(" mph")) << in_mph.entries[0].text;
+
+    const widgets::ValueDisplay smoothed =
+        edit([](widget_records::PersistedValueWidget& v) { v.channel.smoothness = 1.0; });
+    ASSERT_FALSE(smoothed.entries.empty());
+    ASSERT_TRUE(in_mph.entries[0].value && smoothed.entries[0].value);
+    EXPECT_LT(*smoothed.entries[0].value, *in_mph.entries[0].value)
+        << "the smoothed top speed is lower: " << smoothed.entries[0].text;
 }
 
 // A value widget without a channel, and one of a script channel that gives no sample.

@@ -21,6 +21,8 @@ using EditedStint = std::optional<StintSaved>;
 inline constexpr std::size_t max_stint_axes = 4;
 
 EditedStint with_stint_name(const StintSaved& stint, std::string text);
+// The show or colour given, the one the widget has too: confirming it again applies and
+// announces the settings again.
 EditedStint with_stint_show(const StintSaved& stint, application::records::widgets::StintShow show);
 EditedStint with_stint_color_by(const StintSaved& stint,
                                 application::records::widgets::ColorBy color_by);

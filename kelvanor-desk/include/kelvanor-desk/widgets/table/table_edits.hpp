@@ -23,7 +23,8 @@ using TableAggregation = application::records::script_settings::SavedAggregation
 EditedTable with_table_name(const TableSaved& table, std::string text);
 EditedTable with_table_scope(const TableSaved& table,
                              application::records::widgets::TableLapScope scope);
-// A label of only white space clears it; any other text is kept as typed, spaces included.
+// A label of only white space clears it; any other text is kept as typed, spaces included. A
+// label that stays as it was (blanks typed into no label) is applied and announced again too.
 EditedTable with_metric_label(const TableSaved& table, std::size_t index, std::string text);
 EditedTable with_metric_direction(
     const TableSaved& table, std::size_t index,

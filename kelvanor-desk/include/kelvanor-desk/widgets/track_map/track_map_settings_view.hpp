@@ -53,6 +53,10 @@ class TrackMapSettingsView {
     void keep_subscription(kui::Subscription subscription) {
         kept_.push_back(std::move(subscription));
     }
+    // The widget's current saved form; none once the widget is gone.
+    std::optional<PersistedTrackMapWidget> form(const kui::App& app) const {
+        return access_.read(app);
+    }
     // Applies `change` to the widget's current saved form; a form the settings checks refuse is
     // dropped. Returns whether the widget took it.
     bool edit(const std::function<void(PersistedTrackMapWidget&)>& change, kui::App& app);
