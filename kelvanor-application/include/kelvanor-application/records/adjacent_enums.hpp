@@ -75,17 +75,8 @@ AdjacentVariantSpec<A> adjacent_unit(std::string_view name) {
 template <typename A, std::size_t Index, typename K>
 AdjacentVariantSpec<A> adjacent_newtype(std::string_view name) {
     const auto external = external_newtype<A, Index, K>(name);
-    AdjacentVariantSpec<A> spec{name, external.read, external.write, external.schema};
-    spec.read_text = [](TextCursor& cursor, std::optional<A>& out, const ReadContext& context,
-                        std::size_t level) {
-        typename K::Value value{};
-        if (!read_kind_text<K>(cursor, value, context, level)) {
-            return false;
-        }
-        out.emplace(std::in_place_index<Index>, std::move(value));
-        return true;
-    };
-    return spec;
+    return AdjacentVariantSpec<A>{name, external.read, external.write, external.schema,
+                                  external.read_text};
 }
 
 // The variant a value names and its data, or the reader's message.
