@@ -422,9 +422,8 @@ TEST(DeviceCatalog, ARequestThatDoesNotDecodeContactsNoDevice) {
     }
     EXPECT_TRUE(device.requests().empty());
     // The arguments may come before the operation, and the pair by position.
-    for (const Json& request :
-         {Json{{"arguments", arguments}, {"operation", "list_outings"}},
-          Json::array({"list_outings", arguments})}) {
+    for (const Json& request : {Json{{"arguments", arguments}, {"operation", "list_outings"}},
+                                Json::array({"list_outings", arguments})}) {
         const auto reply = handle_device_request(request);
         ASSERT_TRUE(reply) << request.dump() << ": " << reply.error().message;
         EXPECT_EQ((*reply)["total"], 5);

@@ -146,8 +146,9 @@ TEST(ImportFileInspection, RefusalsComeInTheOrderTheFileIsExamined) {
          "The telemetry file could not be inspected: "},
         {"a folder", inspect((folder.path / "folder.ibt").string()), "invalid_arguments",
          "Choose a regular telemetry file."},
-        {"a canonical path that is not UTF-8", inspect((folder.path / "plain" / "amg.ibt").string()),
-         "internal", "path contains invalid UTF-8 characters"},
+        {"a canonical path that is not UTF-8",
+         inspect((folder.path / "plain" / "amg.ibt").string()), "internal",
+         "path contains invalid UTF-8 characters"},
         {"one byte over 32 MiB", inspect((folder.path / "over.ibt").string()), "limit_exceeded",
          "File inspection currently supports inputs up to 32 MiB."},
         // Exactly the limit passes the size checks; its zeros are no telemetry.
