@@ -408,8 +408,8 @@ TEST(DeviceCatalog, ARequestThatDoesNotDecodeContactsNoDevice) {
         {{"arguments", {{"device", {{"rpc_origin", 5}}}}}, {"operation", "list_outings"}},
         Json::array({"list_outings"}),
         Json::array({"list_outings", arguments, nullptr}),
-        // The operation may be named by a one-key object holding null, but not
-        // holding an empty object, and not in the positional form.
+        // The operation is named by its string alone.
+        {{"operation", {{"list_outings", nullptr}}}, {"arguments", arguments}},
         {{"operation", {{"list_outings", Json::object()}}}, {"arguments", arguments}},
         Json::array({Json{{"list_outings", nullptr}}, arguments}),
     };
@@ -422,10 +422,8 @@ TEST(DeviceCatalog, ARequestThatDoesNotDecodeContactsNoDevice) {
     }
     EXPECT_TRUE(device.requests().empty());
     // The arguments may come before the operation, and the pair by position.
-    for (const Json& request :
-         {Json{{"arguments", arguments}, {"operation", "list_outings"}},
-          Json{{"operation", {{"list_outings", nullptr}}}, {"arguments", arguments}},
-          Json::array({"list_outings", arguments})}) {
+    for (const Json& request : {Json{{"arguments", arguments}, {"operation", "list_outings"}},
+                                Json::array({"list_outings", arguments})}) {
         const auto reply = handle_device_request(request);
         ASSERT_TRUE(reply) << request.dump() << ": " << reply.error().message;
         EXPECT_EQ((*reply)["total"], 5);

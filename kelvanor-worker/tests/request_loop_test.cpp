@@ -120,13 +120,12 @@ TEST(RequestLoop, TheDeviceAndCloudOperationsRefuseUnreadableRequestsInTheirOwnW
           {"version", 1}},
          "unavailable",
          "The device returned incompatible outing metadata. Update Orsolt and retry."},
-        // The operation may be named by a one-member object holding null; read,
-        // this request goes on to its address check.
+        // The operation is named by its string, not by a one-member object.
         {"device_catalog",
          {{"operation", {{"list_outings", nullptr}}},
           {"arguments", {{"device", {{"rpc_origin", "http://127.0.0.1:9"}}}}}},
-         "invalid_arguments",
-         "Use the device's direct HTTP or HTTPS download address."},
+         "unavailable",
+         "The device returned incompatible outing metadata. Update Orsolt and retry."},
         {"device_catalog",
          {{"operation", {{"list_outings", Json::object()}}},
           {"arguments", {{"device", {{"rpc_origin", "http://127.0.0.1:9"}}}}}},

@@ -123,6 +123,10 @@ TEST(ImportFileInspection, RefusalsComeInTheOrderTheFileIsExamined) {
     std::ofstream(folder.path / "notes.txt") << "Lap notes, not telemetry.\n";
     const std::string amg = testdata("ibt/amg.ibt");
     const std::string other_revision(64, 'a');
+    // A link whose target's name is not UTF-8: the reply could not name the file.
+    std::filesystem::create_directory(folder.path / "odd\xff");
+    std::filesystem::copy_file(amg, folder.path / "odd\xff" / "amg.ibt");
+    std::filesystem::create_directory_symlink(folder.path / "odd\xff", folder.path / "plain");
     struct Case {
         const char* name;
         Json arguments;
@@ -142,6 +146,9 @@ TEST(ImportFileInspection, RefusalsComeInTheOrderTheFileIsExamined) {
          "The telemetry file could not be inspected: "},
         {"a folder", inspect((folder.path / "folder.ibt").string()), "invalid_arguments",
          "Choose a regular telemetry file."},
+        {"a canonical path that is not UTF-8",
+         inspect((folder.path / "plain" / "amg.ibt").string()), "internal",
+         "path contains invalid UTF-8 characters"},
         {"one byte over 32 MiB", inspect((folder.path / "over.ibt").string()), "limit_exceeded",
          "File inspection currently supports inputs up to 32 MiB."},
         // Exactly the limit passes the size checks; its zeros are no telemetry.

@@ -253,6 +253,8 @@ TEST(TrackLibraryInspection, ChangedDamagedAndOversizedFilesAreRefused) {
         std::ofstream big(folder.path / "big.ktrck", std::ios::binary);
         big << std::string(524'289, 'x');
     }
+    save(folder.path / "odd\xff" / "b.ktrck", "b");
+    fs::create_directory_symlink(folder.path / "odd\xff", folder.path / "plain");
     struct Case {
         Json request;
         const char* code;
@@ -270,6 +272,9 @@ TEST(TrackLibraryInspection, ChangedDamagedAndOversizedFilesAreRefused) {
         {inspect("tracks/a.ktrck"), "invalid_arguments", "Choose an absolute local .ktrck path."},
         {inspect(folder.path / "a\tb.ktrck"), "invalid_arguments",
          "Choose an absolute local .ktrck path."},
+        // The reply could not name a file whose canonical path is not UTF-8.
+        {inspect(folder.path / "plain" / "b.ktrck"), "internal",
+         "path contains invalid UTF-8 characters"},
     };
     WorkerProcess worker;
     for (const Case& c : cases) {

@@ -14,6 +14,7 @@
 #include "kelvanor-analysis-core/imports/unreadable_file_error.hpp"
 #include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
 #include "telemetry-lib/util/sha256.hpp"
+#include "telemetry-lib/util/utf8.hpp"
 
 namespace kelvanor::analysis {
 namespace {
@@ -39,6 +40,11 @@ std::expected<std::string, ApplicationError> canonical_path_of(const std::string
     auto canonical = canonical_file_path(path);
     if (!canonical) {
         return std::unexpected(inspection_failure(canonical.error()));
+    }
+    // A reply carries the path as JSON text, which cannot hold it faithfully.
+    if (!telemetry::utf8::is_valid(*canonical)) {
+        return std::unexpected(
+            refused(ErrorCode::internal, "path contains invalid UTF-8 characters"));
     }
     return std::move(*canonical);
 }

@@ -55,8 +55,7 @@ const application::AdjacentEnumSpec<CatalogCall>& CatalogRequest::spec() {
                           "list_outings"),
                       application::adjacent_newtype<A, 1, application::Record<catalog::Inspect>>(
                           "inspect_outing")},
-         .unknown_keys = application::UnknownKeys::refuse,
-         .tag_as_object = true});
+         .unknown_keys = application::UnknownKeys::refuse});
     return spec;
 }
 

@@ -34,9 +34,9 @@ const application::RecordSpec<PrepareFile>& PrepareFile::spec() {
              "file_revision", {.description = "the file's revision as inspected"}),
          field<&PrepareFile::mappings, kinds::List<Record<records::channels::Mapping>>>(
              "mappings", {.defaulted = true, .description = "the user's channel choices"}),
+         // Left out by key it is none; by position it must be written.
          field<&PrepareFile::time_source_unit, kinds::Optional<records::units::TimeUnit>>(
-             "time_source_unit",
-             {.defaulted = true, .description = "the unit of the file's time column"}),
+             "time_source_unit", {.description = "the unit of the file's time column"}),
          field<&PrepareFile::source, kinds::UuidText>(
              "source", {.description = "the source identity the import is given"}),
          field<&PrepareFile::output, kinds::PathText>(

@@ -17,6 +17,7 @@
 #include "kelvanor-application/records/track_library/track_library_records.hpp"
 #include "telemetry-lib/track/track_file.hpp"
 #include "telemetry-lib/util/sha256.hpp"
+#include "telemetry-lib/util/utf8.hpp"
 
 namespace kelvanor::worker {
 namespace {
@@ -203,6 +204,11 @@ std::expected<InspectedTrack, ApplicationError> inspect_track_file(Json argument
     auto canonical = analysis::canonical_file_path(call->path);
     if (!canonical) {
         return std::unexpected(analysis::track_read_error(canonical.error().message()));
+    }
+    // A reply carries the path as JSON text, which cannot hold it faithfully.
+    if (!telemetry::utf8::is_valid(*canonical)) {
+        return std::unexpected(
+            refused(ErrorCode::internal, "path contains invalid UTF-8 characters"));
     }
     Descriptor file{::open(canonical->c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK)};
     if (file.fd < 0) {
