@@ -331,8 +331,9 @@ TEST_F(LiveLinkTest, ARenewalRefusedTwiceAfterATokenRefreshEndsTheLinkForGood) {
 TEST_F(LiveLinkTest, ARenewalThatKeepsFailingIsRetriedUntilTheSubscriptionExpires) {
     start_device(numbered_frames(3, 50), {.mode = "silent", .count = 3});
     timings.silence = 60s;
-    // Long enough that a slow start on a loaded machine still leaves time for retries.
-    subscription_lifetime = 5s;
+    // Long enough that a slow start on a loaded machine still leaves time for retries: the
+    // expiry is fixed when the server starts, and a start under full load has taken over 4 s.
+    subscription_lifetime = 9s;
     start_server({{renew_route, {refusal(500)}}});
     const auto started = std::chrono::steady_clock::now();
     const auto ended = create_live_peer(context(), 1, CancellationToken());
