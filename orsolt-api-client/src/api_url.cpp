@@ -155,13 +155,6 @@ std::expected<std::string, std::string> api_base_url(std::string_view text) {
     if (!url) {
         return std::unexpected(url.error());
     }
-    char* scheme = nullptr;
-    curl_url_get(url->get(), CURLUPART_SCHEME, &scheme, 0);
-    const std::string scheme_text = scheme ? scheme : "";
-    curl_free(scheme);
-    if (scheme_text != "http" && scheme_text != "https") {
-        return std::unexpected(parser_message(CURLUE_UNSUPPORTED_SCHEME));
-    }
     char* path = nullptr;
     curl_url_get(url->get(), CURLUPART_PATH, &path, 0);
     std::string path_text = path ? path : "";

@@ -92,10 +92,14 @@ class LibraryWalk {
         if (error) {
             return std::unexpected(read_failure(error));
         }
-        for (const fs::directory_entry& entry : listing) {
-            if (auto step = take_entry(entry, item.depth, stack); !step) {
+        // Stepped by hand: a range-for would throw when the listing fails midway.
+        for (; listing != fs::directory_iterator(); listing.increment(error)) {
+            if (auto step = take_entry(*listing, item.depth, stack); !step) {
                 return step;
             }
+        }
+        if (error) {
+            return std::unexpected(read_failure(error));
         }
         return {};
     }

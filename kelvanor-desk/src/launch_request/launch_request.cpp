@@ -82,23 +82,14 @@ std::expected<LaunchRequest, std::string> decode_full_form(std::string_view byte
     return request;
 }
 
-// The compact form: a bare array of file paths.
-bool is_string_list(const Json& value) {
-    return value.is_array() &&
-           std::ranges::all_of(value, [](const Json& item) { return item.is_string(); });
-}
-
+// The compact form: a bare array of file paths, read as any list of texts is,
+// so that a document neither form reads is refused with the list reader's error.
 std::expected<LaunchRequest, std::string> decode_compact_form(std::string_view bytes) {
-    // A repeated key has already refused the full form; here any object is
-    // simply not the array this form is.
-    auto value = telemetry::json::read_json(bytes, {.refuse_duplicate_keys = false});
-    if (!value) {
-        return std::unexpected(value.error().text());
+    auto files = application::read_text_value<application::kinds::List<application::kinds::Text>>(bytes);
+    if (!files) {
+        return std::unexpected(std::move(files.error()));
     }
-    if (!is_string_list(*value)) {
-        return std::unexpected(std::string("a launch request array of file paths was expected"));
-    }
-    return LaunchRequest{.files = as_paths(value->get<std::vector<std::string>>())};
+    return LaunchRequest{.files = as_paths(std::move(*files))};
 }
 
 // ---- links from the system ----

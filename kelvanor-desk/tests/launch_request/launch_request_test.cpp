@@ -62,14 +62,20 @@ TEST(LaunchRequestWire, ReadingIsLenientInKeysAndStrictInForm) {
 }
 
 // Refused by both forms, a request reports the second reading's error.
+// When neither form reads, the answer is the bare list's own error.
 TEST(LaunchRequestWire, ARefusedRequestGivesTheCompactFormsError) {
-    const std::string not_an_array = "a launch request array of file paths was expected";
-    for (const std::string bytes :
-         {R"({"files":["a"],"files":["b"]})", R"({"files":"a.ibt"})", R"([1])",
-          R"({"files":["a"],"files":1})", R"([["a.ibt"],[],null])"}) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {R"({"files":["a"],"files":["b"]})", "invalid type: map, expected a sequence"},
+        {R"({"files":"a.ibt"})", "invalid type: map, expected a sequence"},
+        {R"({"files":["a"],"files":1})", "invalid type: map, expected a sequence"},
+        {R"([1])", "invalid type: integer `1`, expected a string"},
+        {R"([["a.ibt"],[],null])", "invalid type: sequence, expected a string"},
+        {R"("a.ibt")", "invalid type: string \"a.ibt\", expected a sequence"},
+    };
+    for (const auto& [bytes, error] : cases) {
         auto decoded = decode_launch_request(bytes);
         ASSERT_FALSE(decoded.has_value()) << bytes;
-        EXPECT_EQ(decoded.error(), not_an_array) << bytes;
+        EXPECT_EQ(decoded.error(), error) << bytes;
     }
 }
 

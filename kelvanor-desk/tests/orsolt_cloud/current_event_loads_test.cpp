@@ -564,6 +564,24 @@ TEST_F(CurrentEventLoads, AReloadWithoutTheChosenEventShowsTheFirstFromItsFirstD
     EXPECT_FALSE(state().selected_schedule_day);
 }
 
+// The day picked in the event's schedule belongs to the event: it stays across a sign-out and
+// the next sign-in while the team still lists that event.
+TEST_F(CurrentEventLoads, ThePickedScheduleDayOutlivesASignOutAndTheNextSignIn) {
+    CloudTestServer server(team_routes({}));
+    sign_in(server);
+    w.app.update(*orsolt_cloud_entity(w.app), [](OrsoltCloud& c, kui::Context<OrsoltCloud>& cx) {
+        c.selected_schedule_day = "2026-03-02";
+        c.sign_out(cx);
+    });
+    ASSERT_TRUE(settle_until([&] { return !state().account && !state().signing_in; }));
+    EXPECT_EQ(state().selected_schedule_day, "2026-03-02");
+    w.app.update(*orsolt_cloud_entity(w.app),
+                 [](OrsoltCloud& c, kui::Context<OrsoltCloud>& cx) { c.sign_in(cx); });
+    ASSERT_TRUE(settle_until([&] { return state().account && shows("Spring Test Days"); }));
+    EXPECT_EQ(state().chosen_current_event, "event-3");
+    EXPECT_EQ(state().selected_schedule_day, "2026-03-02");
+}
+
 // Reload reads the team again with its current events as the cloud lists them now: the shown
 // event's details are asked for again, and what changed in them is shown.
 TEST_F(CurrentEventLoads, AReloadAsksAgainForTheShownEventsDetails) {
