@@ -70,10 +70,13 @@ void ServiceLoop::incoming(McpMessage message) {
     if (!running_) {
         return;
     }
-    // A request with nothing queued before it gets its task here, on the
-    // reading thread: the loop would only hand it on, a thread switch later.
-    // The handler never runs here, so the next message is read at once.
-    if (message.kind == MessageKind::request && input_.empty()) {
+    // A request with nothing queued or in hand before it gets its task here,
+    // on the reading thread: the loop would only hand it on, a thread switch
+    // later. The handler never runs here, so the next message is read at once.
+    // Behind a message the loop has taken, it waits its turn: a cancellation
+    // being handled must fire the signal of the request it names, not that of
+    // a new request reusing the freed id.
+    if (message.kind == MessageKind::request && input_.empty() && !handling_) {
         lock.unlock();
         handle_request(std::move(message));
         return;
@@ -116,6 +119,7 @@ ServiceLoop::Event ServiceLoop::take(Source source) {
             if (!input_.empty()) {
                 event.incoming = std::move(input_.front());
                 input_.pop_front();
+                handling_ = true;
             }
             break;
         case Source::server_messages:
@@ -179,6 +183,8 @@ Task<EndReason> ServiceLoop::run() {
                     ended = true;
                 } else {
                     handle_incoming(std::move(*event.incoming));
+                    std::lock_guard lock(mutex_);
+                    handling_ = false;
                 }
                 break;
             case Source::cancel:

@@ -27,10 +27,10 @@ inline constexpr std::chrono::seconds cancel_drain_limit{2};
 // It is the only reader of the receive side. The loop is one task of the
 // runtime; each client request runs in a task of its own on the runtime's
 // workers, which also writes its answer; a request that finds no message
-// queued before it gets its task from the reading thread, which never waits
-// on a handler and so keeps reading cancellations. Answers and server
-// messages are written on the runtime's blocking pool by tasks of their own,
-// so a slow client stalls only those, never the loop.
+// queued or being handled before it gets its task from the reading thread,
+// which never waits on a handler and so keeps reading cancellations. Answers
+// and server messages are written on the runtime's blocking pool by tasks of
+// their own, so a slow client stalls only those, never the loop.
 // A cancellation fires the request's signal and its answer is dropped. When
 // the input ends or the owner cancels, the answers that are ready within 5 s
 // (2 s after a cancellation) are written, then the transport is closed.
@@ -103,6 +103,7 @@ class ServiceLoop : public std::enable_shared_from_this<ServiceLoop> {
     mutable std::mutex mutex_;
     application::Notifier changed_;  // told of every change the loop or the drain waits for
     std::deque<Incoming> input_;
+    bool handling_ = false;  // the loop has taken a message of input_ and not yet handled it
     bool input_ended_ = false;
     std::deque<McpMessage> responses_;  // answers made once the loop winds down
     std::size_t request_tasks_ = 0;     // running request tasks
