@@ -126,7 +126,7 @@ ServiceLoop::Event ServiceLoop::take(Source source) {
             --server_messages_waiting_;
             break;
         case Source::server_sends:
-            event.server_send_failed = server_sends_done_.front();
+            event.send_done = std::move(server_sends_done_.front());
             server_sends_done_.pop_front();
             break;
         case Source::cancel:
@@ -192,7 +192,11 @@ Task<EndReason> ServiceLoop::run() {
                 ended = true;
                 break;
             case Source::server_sends:
-                if (event.server_send_failed) {
+                if (event.send_done.unsent_request) {
+                    // Its requester has the transport's error: no answer is awaited.
+                    pending_server_requests_.erase(*event.send_done.unsent_request);
+                }
+                if (event.send_done.abnormal) {
                     reason = EndReason::SendTaskFailed;
                     ended = true;
                 }
@@ -473,7 +477,7 @@ void ServiceLoop::start_server_send(ServerMessage message, bool is_request) {
 
 Task<void> ServiceLoop::server_send_task(std::shared_ptr<ServiceLoop> self, ServerMessage message,
                                          bool is_request) {
-    bool abnormal = false;
+    SendDone done;
     try {
         auto sent = co_await self->write(message.message);
         if (!sent) {
@@ -481,15 +485,18 @@ Task<void> ServiceLoop::server_send_task(std::shared_ptr<ServiceLoop> self, Serv
             // notification's writer hears the same.
             message.reply->fulfil(
                 PeerReply{PeerReply::Kind::transport_error, Json(), sent.error().text});
+            if (is_request) {
+                done.unsent_request = message.message.id;
+            }
         } else if (!is_request) {
             message.reply->fulfil(PeerReply{PeerReply::Kind::result, Json::object(), {}});
         }
     } catch (...) {
-        abnormal = true;
+        done.abnormal = true;
     }
     std::lock_guard lock(self->mutex_);
     --self->server_sends_;
-    self->server_sends_done_.push_back(abnormal);
+    self->server_sends_done_.push_back(std::move(done));
     self->changed_.notify_all();
 }
 

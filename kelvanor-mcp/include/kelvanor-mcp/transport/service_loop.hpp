@@ -56,10 +56,15 @@ class ServiceLoop : public std::enable_shared_from_this<ServiceLoop> {
         McpMessage message;
     };
     enum class Source { input, server_messages, server_sends, cancel };
+    // How a server message's send task ended.
+    struct SendDone {
+        bool abnormal = false;                      // it ended without a result
+        std::optional<RequestId> unsent_request{};  // a server request whose write failed
+    };
     struct Event {
         Source source = Source::input;
         std::optional<Incoming> incoming{};
-        bool server_send_failed = false;
+        SendDone send_done{};
     };
 
     Task<Event> next_event();
@@ -111,7 +116,7 @@ class ServiceLoop : public std::enable_shared_from_this<ServiceLoop> {
     bool running_ = true;
     std::size_t server_messages_waiting_ = 0;
     std::size_t response_sends_ = 0;
-    std::deque<bool> server_sends_done_;  // true for a send task that ended abnormally
+    std::deque<SendDone> server_sends_done_;
     std::size_t server_sends_ = 0;
     bool cancelled_ = false;
 
