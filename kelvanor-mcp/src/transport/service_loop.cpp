@@ -379,7 +379,19 @@ void ServiceLoop::handle_notification(McpMessage notification) {
         }
     }
     Json meta_value = meta != params.end() && meta->is_object() ? *meta : Json::object();
-    handler_->handle_notification(notification, NotificationContext{peer_, std::move(meta_value)});
+    NotificationContext context{peer_, std::move(meta_value)};
+    runtime_->spawn(
+        notification_task(shared_from_this(), std::move(notification), std::move(context)));
+}
+
+// A task of its own: the loop does not wait for the handler, whose outcome is
+// not used. Spawned from the loop's thread, a task starts on it, so it moves
+// off first.
+Task<void> ServiceLoop::notification_task(std::shared_ptr<ServiceLoop> self,
+                                          McpMessage notification, NotificationContext context) {
+    auto executor = co_await asio::this_coro::executor;
+    co_await asio::post(executor, asio::use_awaitable);
+    self->handler_->handle_notification(notification, context);
 }
 
 void ServiceLoop::deliver_to_subscription(const std::shared_ptr<Subscription>& subscription,

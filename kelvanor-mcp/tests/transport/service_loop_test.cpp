@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <future>
 #include <map>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -53,10 +55,26 @@ class FakeHandler : public RequestHandler {
         }
         co_return params;
     }
-    void handle_notification(const McpMessage&, const NotificationContext&) override {
+    // roots/list_changed keeps its task until the test lets it go.
+    void handle_notification(const McpMessage& notification, const NotificationContext&) override {
+        if (notification.method() == "notifications/roots/list_changed") {
+            held.wait();
+        }
+        std::lock_guard lock(mutex);
         ++notifications;
+        notified.notify_all();
     }
-    std::atomic<int> notifications{0};
+    // The number of notifications handled once `count` have been, or at most 10 s later.
+    int notifications_after(int count) {
+        std::unique_lock lock(mutex);
+        notified.wait_for(lock, 10s, [&] { return notifications >= count; });
+        return notifications;
+    }
+    std::mutex mutex;
+    std::condition_variable notified;
+    int notifications = 0;
+    std::promise<void> release;
+    std::shared_future<void> held = release.get_future().share();
     std::atomic<int> slow_cancelled{0};
     std::promise<void> marked;
 };
@@ -117,7 +135,24 @@ TEST(ServiceLoopTest, ACancelledRequestIsNeverAnswered) {
     h.input.close_write();
     EXPECT_EQ(h.finish(), EndReason::InputClosed);
     EXPECT_TRUE(h.lines.rest(500ms).empty());
-    EXPECT_EQ(h.handler->notifications, 1);  // the cancellation still reaches the handler
+    EXPECT_EQ(h.handler->notifications_after(1), 1);  // the cancellation still reaches the handler
+}
+
+// The loop hands a notification to the handler and goes on reading: a handler
+// still at work on one holds up no request after it.
+TEST(ServiceLoopTest, ANotificationsHandlerHoldsUpNoLaterRequest) {
+    Harness h;
+    h.start();
+    h.send(R"({"jsonrpc":"2.0","method":"notifications/roots/list_changed"})"
+           "\n");
+    h.send(call(1, "echo"));
+    auto answer = h.lines.next_json();
+    h.handler->release.set_value();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->at("id"), 1);
+    EXPECT_EQ(h.handler->notifications_after(1), 1);
+    h.input.close_write();
+    EXPECT_EQ(h.finish(), EndReason::InputClosed);
 }
 
 // The message a client line holds, as the reading thread hands it to the loop.

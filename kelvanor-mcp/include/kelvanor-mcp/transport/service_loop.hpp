@@ -77,6 +77,8 @@ class ServiceLoop : public std::enable_shared_from_this<ServiceLoop> {
                                    RequestContext context);
     Task<void> finish_request_task(std::optional<McpMessage> answer);
     void handle_notification(McpMessage notification);
+    static Task<void> notification_task(std::shared_ptr<ServiceLoop> self, McpMessage notification,
+                                        NotificationContext context);
     void deliver_to_subscription(const std::shared_ptr<Subscription>& subscription,
                                  McpMessage notification);
     void handle_peer_answer(const McpMessage& answer);
