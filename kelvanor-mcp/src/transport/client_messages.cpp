@@ -88,7 +88,7 @@ bool valid_request_params(std::string_view method, const Json& params) {
         return is_object(params, "ref") && is_object(params, "argument");
     }
     if (method == "tools/list" || method == "prompts/list" || method == "resources/list" ||
-        method == "resources/templates/list" || method == "tasks/list") {
+        method == "resources/templates/list") {
         return absent_or(params, "cursor", &Json::is_string);
     }
     if (method == "tasks/get" || method == "tasks/update" || method == "tasks/cancel") {

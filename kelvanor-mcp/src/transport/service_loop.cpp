@@ -70,10 +70,13 @@ void ServiceLoop::incoming(McpMessage message) {
     if (!running_) {
         return;
     }
-    // A request with nothing queued before it gets its task here, on the
-    // reading thread: the loop would only hand it on, a thread switch later.
-    // The handler never runs here, so the next message is read at once.
-    if (message.kind == MessageKind::request && input_.empty()) {
+    // A request with nothing queued or in hand before it gets its task here,
+    // on the reading thread: the loop would only hand it on, a thread switch
+    // later. The handler never runs here, so the next message is read at once.
+    // Behind a message the loop has taken, it waits its turn: a cancellation
+    // being handled must fire the signal of the request it names, not that of
+    // a new request reusing the freed id.
+    if (message.kind == MessageKind::request && input_.empty() && !handling_) {
         lock.unlock();
         handle_request(std::move(message));
         return;
@@ -116,13 +119,14 @@ ServiceLoop::Event ServiceLoop::take(Source source) {
             if (!input_.empty()) {
                 event.incoming = std::move(input_.front());
                 input_.pop_front();
+                handling_ = true;
             }
             break;
         case Source::server_messages:
             --server_messages_waiting_;
             break;
         case Source::server_sends:
-            event.server_send_failed = server_sends_done_.front();
+            event.send_done = std::move(server_sends_done_.front());
             server_sends_done_.pop_front();
             break;
         case Source::cancel:
@@ -179,6 +183,8 @@ Task<EndReason> ServiceLoop::run() {
                     ended = true;
                 } else {
                     handle_incoming(std::move(*event.incoming));
+                    std::lock_guard lock(mutex_);
+                    handling_ = false;
                 }
                 break;
             case Source::cancel:
@@ -186,7 +192,11 @@ Task<EndReason> ServiceLoop::run() {
                 ended = true;
                 break;
             case Source::server_sends:
-                if (event.server_send_failed) {
+                if (event.send_done.unsent_request) {
+                    // Its requester has the transport's error: no answer is awaited.
+                    pending_server_requests_.erase(*event.send_done.unsent_request);
+                }
+                if (event.send_done.abnormal) {
                     reason = EndReason::SendTaskFailed;
                     ended = true;
                 }
@@ -369,7 +379,19 @@ void ServiceLoop::handle_notification(McpMessage notification) {
         }
     }
     Json meta_value = meta != params.end() && meta->is_object() ? *meta : Json::object();
-    handler_->handle_notification(notification, NotificationContext{peer_, std::move(meta_value)});
+    NotificationContext context{peer_, std::move(meta_value)};
+    runtime_->spawn(
+        notification_task(shared_from_this(), std::move(notification), std::move(context)));
+}
+
+// A task of its own: the loop does not wait for the handler, whose outcome is
+// not used. Spawned from the loop's thread, a task starts on it, so it moves
+// off first.
+Task<void> ServiceLoop::notification_task(std::shared_ptr<ServiceLoop> self,
+                                          McpMessage notification, NotificationContext context) {
+    auto executor = co_await asio::this_coro::executor;
+    co_await asio::post(executor, asio::use_awaitable);
+    self->handler_->handle_notification(notification, context);
 }
 
 void ServiceLoop::deliver_to_subscription(const std::shared_ptr<Subscription>& subscription,
@@ -467,7 +489,7 @@ void ServiceLoop::start_server_send(ServerMessage message, bool is_request) {
 
 Task<void> ServiceLoop::server_send_task(std::shared_ptr<ServiceLoop> self, ServerMessage message,
                                          bool is_request) {
-    bool abnormal = false;
+    SendDone done;
     try {
         auto sent = co_await self->write(message.message);
         if (!sent) {
@@ -475,15 +497,18 @@ Task<void> ServiceLoop::server_send_task(std::shared_ptr<ServiceLoop> self, Serv
             // notification's writer hears the same.
             message.reply->fulfil(
                 PeerReply{PeerReply::Kind::transport_error, Json(), sent.error().text});
+            if (is_request) {
+                done.unsent_request = message.message.id;
+            }
         } else if (!is_request) {
             message.reply->fulfil(PeerReply{PeerReply::Kind::result, Json::object(), {}});
         }
     } catch (...) {
-        abnormal = true;
+        done.abnormal = true;
     }
     std::lock_guard lock(self->mutex_);
     --self->server_sends_;
-    self->server_sends_done_.push_back(abnormal);
+    self->server_sends_done_.push_back(std::move(done));
     self->changed_.notify_all();
 }
 

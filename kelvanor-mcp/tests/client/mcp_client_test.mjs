@@ -164,15 +164,17 @@ test('malformed lines', async () => {
   raw.child.stdin.write(initialize + '\n');
   raw.child.stdin.write('{\n');
   raw.child.stdin.write('{"jsonrpc":"2.0","id":2,"method":"tools/run"}\n');
+  raw.child.stdin.write('{"jsonrpc":"2.0","id":4,"method":"tasks/list"}\n');
   raw.child.stdin.end('{"jsonrpc":"2.0","id":3,"method":"ping"}\n');
   assert.equal(await raw.exited, 0);
   // Answers leave in the order their writes get the output, not the order of the requests.
-  assert.equal(raw.lines.length, 3);
+  assert.equal(raw.lines.length, 4);
   const withId = Object.fromEntries(
     raw.lines.filter((line) => 'id' in JSON.parse(line)).map((line) => [JSON.parse(line).id, line]));
   const withoutId = raw.lines.filter((line) => !('id' in JSON.parse(line)));
   assert.equal(JSON.parse(withId[1]).result.protocolVersion, '2025-06-18');
-  assert.deepEqual(withoutId, ['{"jsonrpc":"2.0","error":{"code":-32600,"message":"Invalid request"}}']);
+  const invalid = '{"jsonrpc":"2.0","error":{"code":-32600,"message":"Invalid request"}}';
+  assert.deepEqual(withoutId, [invalid, invalid]);
   assert.deepEqual(JSON.parse(withId[3]), { jsonrpc: '2.0', id: 3, result: {} });
 });
 

@@ -20,6 +20,10 @@ TEST(ClientMessagesTest, ClassifiesLines) {
         {R"({"jsonrpc":"2.0","id":"a","method":"tools/call","params":{"name":"x"}})",
          LineVerdict::message},
         {R"({"jsonrpc":"2.0","id":4,"method":"tools/run"})", LineVerdict::invalid_request},
+        {R"({"jsonrpc":"2.0","id":4,"method":"tasks/list"})", LineVerdict::invalid_request},
+        // Requests the server does not serve are still requests: they are answered "not found".
+        {R"({"jsonrpc":"2.0","id":4,"method":"tasks/get","params":{"taskId":"t"}})",
+         LineVerdict::message},
         {R"({"jsonrpc":"2.0","method":"tools/call","params":{"name":5}})",
          LineVerdict::invalid_request},
         {R"({"jsonrpc":"2.0","id":4,"method":"notifications/custom"})", LineVerdict::skip},

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <future>
 #include <map>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -31,9 +33,11 @@ class FakeHandler : public RequestHandler {
                                        const RequestContext& context) override {
         const Json& params = request.params();
         if (request.method() == "tools/call" && params.value("name", "") == "slow") {
-            (void)co_await wait_for_signal(
-                context.cancel, std::chrono::steady_clock::now() +
-                                    std::chrono::milliseconds(params.value("ms", 60'000)));
+            if (co_await wait_for_signal(
+                    context.cancel, std::chrono::steady_clock::now() +
+                                        std::chrono::milliseconds(params.value("ms", 60'000)))) {
+                ++slow_cancelled;
+            }
             co_return Json{{"late", true}};
         }
         if (request.method() == "tools/call" && params.value("name", "") == "elicit") {
@@ -51,10 +55,27 @@ class FakeHandler : public RequestHandler {
         }
         co_return params;
     }
-    void handle_notification(const McpMessage&, const NotificationContext&) override {
+    // roots/list_changed keeps its task until the test lets it go.
+    void handle_notification(const McpMessage& notification, const NotificationContext&) override {
+        if (notification.method() == "notifications/roots/list_changed") {
+            held.wait();
+        }
+        std::lock_guard lock(mutex);
         ++notifications;
+        notified.notify_all();
     }
-    std::atomic<int> notifications{0};
+    // The number of notifications handled once `count` have been, or at most 10 s later.
+    int notifications_after(int count) {
+        std::unique_lock lock(mutex);
+        notified.wait_for(lock, 10s, [&] { return notifications >= count; });
+        return notifications;
+    }
+    std::mutex mutex;
+    std::condition_variable notified;
+    int notifications = 0;
+    std::promise<void> release;
+    std::shared_future<void> held = release.get_future().share();
+    std::atomic<int> slow_cancelled{0};
     std::promise<void> marked;
 };
 
@@ -114,7 +135,63 @@ TEST(ServiceLoopTest, ACancelledRequestIsNeverAnswered) {
     h.input.close_write();
     EXPECT_EQ(h.finish(), EndReason::InputClosed);
     EXPECT_TRUE(h.lines.rest(500ms).empty());
-    EXPECT_EQ(h.handler->notifications, 1);  // the cancellation still reaches the handler
+    EXPECT_EQ(h.handler->notifications_after(1), 1);  // the cancellation still reaches the handler
+}
+
+// The loop hands a notification to the handler and goes on reading: a handler
+// still at work on one holds up no request after it.
+TEST(ServiceLoopTest, ANotificationsHandlerHoldsUpNoLaterRequest) {
+    Harness h;
+    h.start();
+    h.send(R"({"jsonrpc":"2.0","method":"notifications/roots/list_changed"})"
+           "\n");
+    h.send(call(1, "echo"));
+    auto answer = h.lines.next_json();
+    h.handler->release.set_value();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->at("id"), 1);
+    EXPECT_EQ(h.handler->notifications_after(1), 1);
+    h.input.close_write();
+    EXPECT_EQ(h.finish(), EndReason::InputClosed);
+}
+
+// The message a client line holds, as the reading thread hands it to the loop.
+McpMessage message_of(std::string line) {
+    line.pop_back();  // the newline
+    auto parsed = parse_client_line(line);
+    EXPECT_EQ(parsed.verdict, LineVerdict::message) << line;
+    return std::move(parsed.message);
+}
+
+void spin_for(std::chrono::nanoseconds pause) {
+    const auto until = std::chrono::steady_clock::now() + pause;
+    while (std::chrono::steady_clock::now() < until) {
+    }
+}
+
+// The client may reuse an id as soon as it has cancelled the request: the
+// cancellation reaches the old request and the new one gets its answer. The
+// test hands the messages to the loop as the reading thread does, each round
+// a little later after the cancellation, so that the new request reaches the
+// loop at every point of its handling of the cancellation.
+TEST(ServiceLoopTest, ARequestReusingAJustCancelledIdIsAnswered) {
+    Harness h;
+    h.start();
+    constexpr int rounds = 2000;
+    for (int id = 1; id <= rounds; ++id) {
+        h.loop->incoming(message_of(call(id, "slow")));
+        h.loop->incoming(message_of(cancel(id)));
+        spin_for(std::chrono::nanoseconds((id % 200) * 250));
+        h.loop->incoming(message_of(call(id, "echo")));
+        // One answer under the id: the new request's, or the old one's late answer in its place.
+        auto answer = h.lines.next_json(5s);
+        ASSERT_TRUE(answer) << "round " << id << " got no answer";
+        ASSERT_EQ(answer->at("id"), id);
+    }
+    h.input.close_write();
+    EXPECT_EQ(h.finish(), EndReason::InputClosed);
+    EXPECT_TRUE(h.lines.rest(500ms).empty());
+    EXPECT_EQ(h.handler->slow_cancelled, rounds);
 }
 
 TEST(ServiceLoopTest, ANinthUnansweredRequestEndsTheSessionWithoutAReply) {

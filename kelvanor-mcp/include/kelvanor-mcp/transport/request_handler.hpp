@@ -48,7 +48,8 @@ class RequestHandler {
     // The request and the context outlive the task.
     virtual application::Task<HandlerAnswer> handle_request(const McpMessage& request,
                                                             const RequestContext& context) = 0;
-    // Runs on the loop's thread and must not block; its outcome is not used.
+    // Runs as a task of its own on a strand of the runtime, which the loop
+    // does not wait for; it must not block, and its outcome is not used.
     virtual void handle_notification(const McpMessage& notification,
                                      const NotificationContext& context) = 0;
 };

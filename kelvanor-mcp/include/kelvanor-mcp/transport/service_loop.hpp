@@ -27,10 +27,10 @@ inline constexpr std::chrono::seconds cancel_drain_limit{2};
 // It is the only reader of the receive side. The loop is one task of the
 // runtime; each client request runs in a task of its own on the runtime's
 // workers, which also writes its answer; a request that finds no message
-// queued before it gets its task from the reading thread, which never waits
-// on a handler and so keeps reading cancellations. Answers and server
-// messages are written on the runtime's blocking pool by tasks of their own,
-// so a slow client stalls only those, never the loop.
+// queued or being handled before it gets its task from the reading thread,
+// which never waits on a handler and so keeps reading cancellations. Answers
+// and server messages are written on the runtime's blocking pool by tasks of
+// their own, so a slow client stalls only those, never the loop.
 // A cancellation fires the request's signal and its answer is dropped. When
 // the input ends or the owner cancels, the answers that are ready within 5 s
 // (2 s after a cancellation) are written, then the transport is closed.
@@ -56,10 +56,15 @@ class ServiceLoop : public std::enable_shared_from_this<ServiceLoop> {
         McpMessage message;
     };
     enum class Source { input, server_messages, server_sends, cancel };
+    // How a server message's send task ended.
+    struct SendDone {
+        bool abnormal = false;                      // it ended without a result
+        std::optional<RequestId> unsent_request{};  // a server request whose write failed
+    };
     struct Event {
         Source source = Source::input;
         std::optional<Incoming> incoming{};
-        bool server_send_failed = false;
+        SendDone send_done{};
     };
 
     Task<Event> next_event();
@@ -72,6 +77,8 @@ class ServiceLoop : public std::enable_shared_from_this<ServiceLoop> {
                                    RequestContext context);
     Task<void> finish_request_task(std::optional<McpMessage> answer);
     void handle_notification(McpMessage notification);
+    static Task<void> notification_task(std::shared_ptr<ServiceLoop> self, McpMessage notification,
+                                        NotificationContext context);
     void deliver_to_subscription(const std::shared_ptr<Subscription>& subscription,
                                  McpMessage notification);
     void handle_peer_answer(const McpMessage& answer);
@@ -103,6 +110,7 @@ class ServiceLoop : public std::enable_shared_from_this<ServiceLoop> {
     mutable std::mutex mutex_;
     application::Notifier changed_;  // told of every change the loop or the drain waits for
     std::deque<Incoming> input_;
+    bool handling_ = false;  // the loop has taken a message of input_ and not yet handled it
     bool input_ended_ = false;
     std::deque<McpMessage> responses_;  // answers made once the loop winds down
     std::size_t request_tasks_ = 0;     // running request tasks
@@ -110,7 +118,7 @@ class ServiceLoop : public std::enable_shared_from_this<ServiceLoop> {
     bool running_ = true;
     std::size_t server_messages_waiting_ = 0;
     std::size_t response_sends_ = 0;
-    std::deque<bool> server_sends_done_;  // true for a send task that ended abnormally
+    std::deque<SendDone> server_sends_done_;
     std::size_t server_sends_ = 0;
     bool cancelled_ = false;
 
