@@ -22,11 +22,11 @@ struct Extended {
     DetectedLaps laps;
 };
 
+// The log says why; the skipped text the restore reports names the file too.
 std::string not_extended(const std::filesystem::path& path, const std::string& error) {
-    const std::string text = path.string() + ": " + error;
     telemetry::module_logger("kelvanor_desk::workspaces::restore")
-        ->warn("Could not extend a restored outing: {}", text);
-    return text;
+        ->warn("Could not extend a restored outing: {}", error);
+    return path.string() + ": " + error;
 }
 
 // A later recording of an outing whose channels the person configured is read as its own

@@ -18,6 +18,19 @@ std::string trimmed(const std::string& text) {
     return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
+// A lap's label among laps of several outings: "{outing} - {lap}", the outing by its name
+// ("Unnamed outing" when it has none), "Global" for a lap of no outing.
+std::string lap_reference_label(const kui::App& app, const LapHandle& lap) {
+    std::string outing = "Global";
+    if (lap.outing) {
+        const auto strong = lap.outing->upgrade();
+        outing = strong ? trimmed(app.read(*strong).name) : std::string();
+        if (outing.empty())
+            outing = "Unnamed outing";
+    }
+    return outing + " - " + lap_label(app, lap);
+}
+
 bool target_exists(const kui::App& app, const ExportTarget& target) {
     if (const auto* outing = std::get_if<kui::Entity<LoadedOuting>>(&target))
         return app.read(*outing).telemetry != nullptr;
@@ -132,7 +145,7 @@ LocalUploadSubject local_upload_subject(const kui::App& app, ExportTarget target
     if (const auto* outing = std::get_if<kui::Entity<LoadedOuting>>(&target))
         name = app.read(*outing).name;
     else
-        name = lap_label(app, std::get<LapHandle>(target));
+        name = lap_reference_label(app, std::get<LapHandle>(target));
     const bool with_video = export_target_has_video(app, target);
     // A lap can go while its menu is open (unloaded by the assistant, a live outing ending):
     // the upload looks again when it is asked for.

@@ -85,7 +85,8 @@ std::expected<LaunchRequest, std::string> decode_full_form(std::string_view byte
 // The compact form: a bare array of file paths, read as any list of texts is,
 // so that a document neither form reads is refused with the list reader's error.
 std::expected<LaunchRequest, std::string> decode_compact_form(std::string_view bytes) {
-    auto files = application::read_text_value<application::kinds::List<application::kinds::Text>>(bytes);
+    auto files =
+        application::read_text_value<application::kinds::List<application::kinds::Text>>(bytes);
     if (!files) {
         return std::unexpected(std::move(files.error()));
     }

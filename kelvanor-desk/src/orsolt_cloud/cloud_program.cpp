@@ -555,6 +555,8 @@ void apply_job_report(OrsoltCloud& cloud, const CloudJobEvent& event,
             if constexpr (std::is_same_v<E, JobProgress>) {
                 note_download_progress(cloud, e);
                 cloud.show_operation_status(e.operation, progress_card(cloud, e), cx);
+            } else if constexpr (std::is_same_v<E, JobStatus>) {
+                cloud.status_text = e.text;
             } else if constexpr (std::is_same_v<E, CloudDownloadFinished>) {
                 apply_download(cloud, e, cx);
             } else if constexpr (std::is_same_v<E, LapsOffered>) {

@@ -406,8 +406,7 @@ void CloudJobLoop::report_upload_failure(std::uint64_t operation, std::string te
         {.operation = operation, .text = std::move(text), .cancelled = cancelled, .upload = true});
 }
 
-CloudImportSinks CloudJobLoop::import_sinks(std::uint64_t operation,
-                                            std::uint16_t status_per_mille) {
+CloudImportSinks CloudJobLoop::import_sinks(std::uint64_t operation) {
     const auto report = [this, operation](std::string text, std::uint16_t per_mille) {
         post_(CloudJobEvent(
             JobProgress{.operation = operation, .text = std::move(text), .per_mille = per_mille}));
@@ -424,8 +423,8 @@ CloudImportSinks CloudJobLoop::import_sinks(std::uint64_t operation,
         .transfer = {.bytes = bytes,
                      .jobs =
                          [report](CloudJobProgress p) { report(std::move(p.text), p.per_mille); }},
-        .status = [report, status_per_mille](std::string text) {
-            report(std::move(text), status_per_mille);
+        .status = [this, operation](std::string text) {
+            post_(CloudJobEvent(JobStatus{.operation = operation, .text = std::move(text)}));
         }};
 }
 
@@ -489,10 +488,8 @@ void CloudJobLoop::run_files_upload(const StartFilesUpload& job) {
                               .track_file = track_file_among(file->further_files),
                               .videos = videos_among(file->further_files),
                               .progress_start = progress_start_of(*file)};
-    auto uploaded =
-        run_outing_upload(*session, *upload_client_, upload, job.cancel,
-                          import_sinks(id, import_milestones(upload.progress_start).described),
-                          upload_pace(settings_.pace));
+    auto uploaded = run_outing_upload(*session, *upload_client_, upload, job.cancel,
+                                      import_sinks(id), upload_pace(settings_.pace));
     if (!uploaded) {
         fail(uploaded.error());
         return;
@@ -513,7 +510,7 @@ void CloudJobLoop::run_lap_upload(const StartFilesUpload& job, const FileUploadR
                                  .progress_start = progress_start_of(file)};
     const LapReadinessPace readiness{.interval = settings_.pace.import_poll_interval,
                                      .limit = settings_.pace.wait_limit};
-    const auto sinks = import_sinks(id, import_milestones(upload.progress_start).described);
+    const auto sinks = import_sinks(id);
     auto offered = run_lap_import(session, *upload_client_, upload, pending_laps_, job.cancel,
                                   sinks, upload_pace(settings_.pace), readiness);
     if (!offered) {

@@ -5,6 +5,7 @@
 #include "kelvanor-application/records/cloud_transfers/legacy_transfer_journal.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
 #include "telemetry-lib/util/log.hpp"
+#include "telemetry-lib/util/utf8.hpp"
 
 #include <cerrno>
 #include <expected>
@@ -96,6 +97,10 @@ bool is_abandoned_upload_file(const std::filesystem::path& path,
     }
     const std::string name = path.filename().string();
     const std::string extension = path.extension().string();
+    // A name that is no text was never one of ours.
+    if (!telemetry::utf8::is_valid(name)) {
+        return false;
+    }
     return name.starts_with(upload_file_prefix) && (extension == ".kln" || extension == ".xkln");
 }
 

@@ -2,6 +2,7 @@
 
 #include "kelvanor-desk/orsolt_cloud/cloud_runtime.hpp"
 #include "kelvanor-desk/orsolt_cloud/random_uuid.hpp"
+#include "telemetry-lib/util/utf8.hpp"
 
 #include <openssl/evp.h>
 
@@ -28,27 +29,6 @@ std::string hex_of(const unsigned char* bytes, unsigned length) {
         text.push_back(digits[bytes[i] & 15]);
     }
     return text;
-}
-
-bool is_valid_utf8(std::string_view text) {
-    for (std::size_t i = 0; i < text.size();) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        const std::size_t length = byte < 0x80           ? 1
-                                   : (byte >> 5) == 0x6  ? 2
-                                   : (byte >> 4) == 0xE  ? 3
-                                   : (byte >> 3) == 0x1E ? 4
-                                                         : 0;
-        if (length == 0 || i + length > text.size()) {
-            return false;
-        }
-        for (std::size_t k = 1; k < length; ++k) {
-            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) {
-                return false;
-            }
-        }
-        i += length;
-    }
-    return true;
 }
 
 struct FileCloser {
@@ -141,7 +121,7 @@ std::expected<FileDescriptor, std::string> describe_upload_file(
         reporter.report(done, total);
     }
     const std::string name = path.filename().string();
-    if (name.empty() || !is_valid_utf8(name)) {
+    if (name.empty() || !telemetry::utf8::is_valid(name)) {
         return std::unexpected(std::string("The selected file name is not valid Unicode."));
     }
     unsigned char bytes[EVP_MAX_MD_SIZE];

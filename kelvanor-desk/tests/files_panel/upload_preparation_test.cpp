@@ -184,13 +184,33 @@ TEST(UploadPreparation, TheClippedLapIsNamedAfterItsOutingOrTheGlobalOptimal) {
     EXPECT_EQ(upload_export_name(r.w.app, global), "Global Optimal");
 }
 
-// What the cloud uploads of a loaded outing or lap: named by the outing or the lap's label, and
-// exported into its own native file with its progress reported, from the moment the telemetry
-// is being written up to the complete 1000.
+// Laps of several outings may share a label: a lap's upload is named by its outing too.
+TEST(UploadPreparation, ALapsUploadIsNamedByItsOutingAndItsLabel) {
+    UploadRun r;
+    const auto lap = LapHandle::of_lap(r.w.app.read(r.outing).laps.at(1), r.outing);
+    const std::string label = lap_label(r.w.app, lap);
+    const auto rename = [&](std::string name) {
+        r.w.app.update(r.outing, [&](LoadedOuting& o, kui::Context<LoadedOuting>&) {
+            o.name = std::move(name);
+        });
+    };
+    rename("  Run 5 ");
+    EXPECT_EQ(local_upload_subject(r.w.app, lap).name, "Run 5 - " + label);
+    rename(" \t");
+    EXPECT_EQ(local_upload_subject(r.w.app, lap).name, "Unnamed outing - " + label);
+    LapHandle global = lap;
+    global.outing.reset();
+    EXPECT_EQ(local_upload_subject(r.w.app, global).name, "Global - " + lap_label(r.w.app, global));
+}
+
+// What the cloud uploads of a loaded outing or lap: named by the outing, or by the outing and
+// the lap's label, and exported into its own native file with its progress reported, from the
+// moment the telemetry is being written up to the complete 1000.
 TEST(UploadPreparation, TheCloudsSubjectExportsTheOutingOrLapIntoAFileOfItsOwn) {
     UploadRun r;
     const auto lap = LapHandle::of_lap(r.w.app.read(r.outing).laps.at(1), r.outing);
-    EXPECT_EQ(local_upload_subject(r.w.app, lap).name, lap_label(r.w.app, lap));
+    EXPECT_EQ(local_upload_subject(r.w.app, lap).name,
+              r.w.app.read(r.outing).name + " - " + lap_label(r.w.app, lap));
     const LocalUploadSubject subject = local_upload_subject(r.w.app, r.outing);
     EXPECT_EQ(subject.name, r.w.app.read(r.outing).name);
 

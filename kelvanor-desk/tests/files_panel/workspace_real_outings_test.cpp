@@ -340,8 +340,8 @@ TEST(WorkspaceStore, AnExtendedOutingComesBackExtendedWithItsAppendedLapsSelecte
             ASSERT_TRUE(lap && *lap);
             EXPECT_EQ((*lap)->end, extended_end);
         } else {
-            EXPECT_TRUE(log.contains(
-                "warning: Could not extend a restored outing: " + later.string() + ": "));
+            EXPECT_TRUE(log.contains("warning: Could not extend a restored outing: "));
+            EXPECT_FALSE(log.contains("outing: " + later.string()));
             EXPECT_LT(outing.telemetry->sample_count(), extended_samples);
             EXPECT_TRUE(outing.extended_by.empty());
         }

@@ -71,6 +71,24 @@ TEST_F(CloudOperationCards, RunningFailedAndCancelledOperationsReadAsUploadsAndD
     EXPECT_EQ(w.button("Cancel"), nullptr) << "an ended operation has nothing to cancel";
 }
 
+// An import's "Creating … import…" is the panel's status line: the card keeps its stage.
+TEST_F(CloudOperationCards, AnImportsStatusGoesToTheStatusLineAndTheCardKeepsItsStage) {
+    run([&](OrsoltCloud& c, kui::Context<OrsoltCloud>& cx) {
+        c.start_file_upload(upload_kind_track_definition,
+                            {.file = folder / "ring.ktrck", .extras = {}},
+                            {.id = "team-1", .name = "Team 1", .logo_url = {}}, cx);
+    });
+    const std::uint64_t upload = state().last_upload_id;
+    report(CloudJobEvent(
+        JobProgress{.operation = upload, .text = "Checking ring.ktrck", .per_mille = 50}));
+    report(CloudJobEvent(
+        JobStatus{.operation = upload, .text = "Creating trackDefinition import\u2026"}));
+    EXPECT_EQ(state().status_text, "Creating trackDefinition import\u2026");
+    const std::string texts = drawn();
+    EXPECT_TRUE(shows(texts, "Checking ring.ktrck")) << texts;
+    EXPECT_FALSE(shows(texts, "Creating trackDefinition import")) << texts;
+}
+
 // A finished upload with a page in the web app offers "Open" with the external-link icon; one
 // without a page offers nothing.
 TEST_F(CloudOperationCards, AnUploadWithAWebPageOffersOpenWithTheExternalLinkIcon) {

@@ -500,6 +500,12 @@ TEST_F(CloudRuntimeHostTest, AnExportedLapImportsEveryDetectedLapWithoutAsking) 
     ASSERT_FALSE(progress.empty());
     for (const JobProgress& p : progress)
         EXPECT_GE(p.per_mille, exported_upload_start_per_mille) << p.text;
+    // Creating the import is told on the status line, not as a stage of the card.
+    const auto statuses = reports.jobs<JobStatus>();
+    ASSERT_EQ(statuses.size(), 1U);
+    EXPECT_EQ(statuses[0].text, creating_lap_import_text);
+    EXPECT_TRUE(std::ranges::none_of(
+        progress, [](const JobProgress& p) { return p.text == creating_lap_import_text; }));
     const auto requests = api.requests();
     const auto picked = std::find_if(requests.begin(), requests.end(), [](const auto& r) {
         return r.target == "/v1/lap-imports/li-1/materialize";

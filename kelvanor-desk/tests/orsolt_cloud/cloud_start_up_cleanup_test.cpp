@@ -23,6 +23,7 @@ TEST(CloudStartUpCleanup, OnlyUploadFilesDirectlyInTheTempFolderCountAsAbandoned
         {"/tmp/t/kelvanor-cloud-upload-1.KLN", false},
         {"/tmp/t/kelvanor-cloud-upload-1.vbo", false},
         {"/tmp/t/kelvanor-cloud-upload-1", false},
+        {"/tmp/t/kelvanor-cloud-upload-\xff.kln", false},
         {"/tmp/t/other-1.kln", false},
         {"/tmp/t/sub/kelvanor-cloud-upload-1.kln", false},
         {"/tmp/kelvanor-cloud-upload-1.kln", false},

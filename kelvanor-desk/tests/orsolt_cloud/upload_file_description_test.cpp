@@ -58,10 +58,14 @@ TEST(UploadFileDescription, AMissingFileOrACancelSaysWhy) {
     auto cancel = std::make_shared<std::atomic<bool>>(true);
     EXPECT_EQ(describe_upload_file("x", folder.path() / "none.kln", cancel, 0, 1000, {}).error(),
               upload_cancelled_message);
-    const fs::path odd = folder.path() / "bad\xff.kln";
-    std::ofstream(odd) << "x";
-    EXPECT_EQ(describe_upload_file("x", odd, nullptr, 0, 1000, {}).error(),
-              "The selected file name is not valid Unicode.");
+    // A stray byte, an encoded surrogate and an overlong form are no Unicode.
+    for (const char* name : {"bad\xff.kln", "bad\xed\xa0\x80.kln", "bad\xc0\xaf.kln"}) {
+        const fs::path odd = folder.path() / name;
+        std::ofstream(odd) << "x";
+        const auto described = describe_upload_file("x", odd, nullptr, 0, 1000, {});
+        ASSERT_FALSE(described) << name;
+        EXPECT_EQ(described.error(), "The selected file name is not valid Unicode.") << name;
+    }
 }
 
 TEST(UploadFileDescription, ProgressIsThrottledButTheLastReportIsAlwaysSent) {

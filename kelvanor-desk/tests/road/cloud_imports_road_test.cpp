@@ -346,7 +346,9 @@ TEST(ACloudImportsRoad, ALapWhoseVideoIsNotOnDiskIsNotUploadedAndThePersonIsTold
     })) << told
         << "\n"
         << shown();
-    EXPECT_TRUE(program.shows_text("Could not upload Partial lap"));
+    // The card names the lap by its outing and its label.
+    EXPECT_TRUE(program.shows_text("Could not upload " + program.app().read(outing).name +
+                                   " - Partial lap"));
     program.screenshot("cloud_imports_3_missing_video_told");
     EXPECT_EQ(cloud.requests_to(cloud.api, "/v1/lap-imports"), 0U) << "nothing went up";
 }

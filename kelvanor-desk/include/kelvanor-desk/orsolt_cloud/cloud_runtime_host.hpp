@@ -38,6 +38,11 @@ struct JobProgress {
     std::optional<std::uint64_t> done_bytes = std::nullopt;
     std::optional<std::uint64_t> total_bytes = std::nullopt;
 };
+// A text for the panel's status line while a job works (its card keeps its stage).
+struct JobStatus {
+    std::uint64_t operation = 0;
+    std::string text;
+};
 struct CloudDownloadFinished {
     std::uint64_t operation = 0;
     ManagedDownload download;
@@ -67,7 +72,7 @@ struct JobFailed {
     bool cancelled = false;
     bool upload = false;
 };
-using CloudJobEvent = std::variant<JobProgress, CloudDownloadFinished, OutingUploaded,
+using CloudJobEvent = std::variant<JobProgress, JobStatus, CloudDownloadFinished, OutingUploaded,
                                    TrackDefinitionUploaded, LapsOffered, LapsUploaded, JobFailed>;
 
 struct SessionReport {
@@ -153,10 +158,9 @@ class CloudJobLoop : public std::enable_shared_from_this<CloudJobLoop> {
     void report_resource_made(CloudJobEvent done);
     // Whether the person cancelled the job that runs now.
     bool running_cancelled() const;
-    // The sinks of an import job: every report goes out as the operation's progress.
-    // A job's status lines show at the milestone after its files are described.
-    CloudImportSinks import_sinks(std::uint64_t operation,
-                                  std::uint16_t status_per_mille = import_milestones(0).described);
+    // The sinks of an import job: its stages and bytes go out as the operation's progress,
+    // its status texts to the panel's status line.
+    CloudImportSinks import_sinks(std::uint64_t operation);
 
     CloudRuntimeSettings settings_;
     CloudReportSink post_;
