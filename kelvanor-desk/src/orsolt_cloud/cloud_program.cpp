@@ -348,7 +348,6 @@ void apply_session_report(OrsoltCloud& cloud, const SessionLoopEvent& event,
             cloud.current_events_team.reset();
             cloud.event_loads_in_flight.clear();
             cloud.event_detail_failures.clear();
-            cloud.selected_schedule_day.reset();
             cloud.live_devices.clear();
             cloud.live_devices_error.reset();
             ++cloud.discovery_generation;
