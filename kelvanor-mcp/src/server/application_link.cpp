@@ -205,16 +205,6 @@ void StartPermit::advance_locked() {
     changed_.notify_all();
 }
 
-Task<std::optional<ReplyText>> attach_encoded(McpServer& server,
-                                              application::EncodedIpcRequest request,
-                                              std::shared_ptr<CancelSignal> cancel) {
-    auto fd = co_await connect_without_a_worker(server);
-    if (!fd) {
-        co_return std::nullopt;
-    }
-    co_return co_await call_on(*fd, request, std::move(cancel));
-}
-
 Task<std::optional<ReplyText>> attach_only(McpServer& server, std::string method,
                                            application::Json arguments,
                                            std::shared_ptr<CancelSignal> cancel) {
@@ -222,27 +212,37 @@ Task<std::optional<ReplyText>> attach_only(McpServer& server, std::string method
     if (!request) {
         co_return ReplyText(std::unexpected(std::move(request.error())));
     }
-    co_return co_await attach_encoded(server, std::move(*request), std::move(cancel));
+    auto fd = co_await connect_without_a_worker(server);
+    if (!fd) {
+        co_return std::nullopt;
+    }
+    co_return co_await call_on(*fd, *request, std::move(cancel));
+}
+
+Task<ReplyText> start_or_attach_reply(McpServer& server, RequestEncoder encode,
+                                      std::shared_ptr<CancelSignal> cancel) {
+    // The request is encoded only once a connection stands: an oversized request still
+    // attaches, and starts the program if need be, before it is refused.
+    auto attached = co_await attach_or_start(server, cancel);
+    if (!attached) {
+        co_return std::unexpected(std::move(attached.error()));
+    }
+    auto encoded = encode();
+    if (!encoded) {
+        ::close(*attached);
+        co_return std::unexpected(std::move(encoded.error()));
+    }
+    co_return co_await call_on(*attached, *encoded, std::move(cancel));
 }
 
 Task<Outcome> start_or_attach_application(McpServer& server, std::string method,
                                           application::Json arguments,
                                           std::shared_ptr<CancelSignal> cancel) {
-    // The request and its id are made before the first attempt, but encoded only once a
-    // connection stands: an oversized request still attaches, and starts the program if need
-    // be, before it is refused.
+    // The request and its id are made before the first attempt.
     const application::Request request =
         application::new_ipc_request(server.client, method, std::move(arguments));
-    auto attached = co_await attach_or_start(server, cancel);
-    if (!attached) {
-        co_return std::unexpected(std::move(attached.error()));
-    }
-    auto encoded = application::encode_ipc_request(request);
-    if (!encoded) {
-        ::close(*attached);
-        co_return std::unexpected(std::move(encoded.error()));
-    }
-    co_return decoded(co_await call_on(*attached, *encoded, std::move(cancel)));
+    RequestEncoder encode = [&request] { return application::encode_ipc_request(request); };
+    co_return decoded(co_await start_or_attach_reply(server, std::move(encode), std::move(cancel)));
 }
 
 }  // namespace kelvanor::mcp

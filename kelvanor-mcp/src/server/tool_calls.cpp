@@ -1,5 +1,7 @@
 #include "kelvanor-mcp/server/tool_calls.hpp"
 
+#include <variant>
+
 #include "kelvanor-mcp/server/server_identity.hpp"
 #include "kelvanor-mcp/server/spliced_tool_result.hpp"
 #include "kelvanor-mcp/server/tool_list.hpp"
@@ -100,7 +102,6 @@ application::Task<Outcome> connect_call(McpServer& server, const Json& arguments
     if (!reply) {
         co_return reply;
     }
-    server.published_reads.learn(*reply);
     co_await announce_tool_list_change(context);
     Json result = Json::object();
     result["connected"] = true;
@@ -118,19 +119,6 @@ std::optional<std::pair<std::string_view, std::string_view>> split_tool_name(
     return std::pair(name.substr(0, split), name.substr(split + 2));
 }
 
-// The feature.execute arguments of a tool named "<feature>__<operation>".
-std::optional<Json> feature_request(std::string_view name, const Json& arguments) {
-    const auto parts = split_tool_name(name);
-    if (!parts) {
-        return std::nullopt;
-    }
-    Json request = Json::object();
-    request["feature"] = std::string(parts->first);
-    request["operation"] = std::string(parts->second);
-    request["arguments"] = arguments;
-    return request;
-}
-
 // The arguments of a call: those given, unchanged (a null too, which the
 // program refuses as it refuses it from any client), or {} when there are none.
 const Json& call_arguments(const Json& params) {
@@ -139,61 +127,51 @@ const Json& call_arguments(const Json& params) {
     return found != params.end() ? *found : none;
 }
 
-application::Task<Outcome> forward_call(McpServer& server, std::string_view name,
-                                        const Json& arguments, const RequestContext& context) {
-    auto request = feature_request(name, arguments);
-    if (!request) {
+// The feature.execute request of a tool named "<feature>__<operation>", with
+// the program's reply as it came. The request is written without building a
+// document for it.
+application::Task<ReplyText> forward_call(McpServer& server, std::string_view name,
+                                          const Json& arguments, const RequestContext& context) {
+    const auto parts = split_tool_name(name);
+    if (!parts) {
         co_return std::unexpected(
             ApplicationError::make(ErrorCode::not_found, "Unknown Kelvanor capability"));
     }
-    co_return co_await start_or_attach_application(server, std::string("feature.execute"),
-                                                   std::move(*request), context.cancel);
+    RequestEncoder encode = [&server, &parts, &arguments] {
+        return application::encode_feature_request(server.client, parts->first, parts->second,
+                                                   arguments);
+    };
+    co_return co_await start_or_attach_reply(server, std::move(encode), context.cancel);
 }
 
+// What the call under its permit answers: the desktop program's reply as it
+// came, or an answer of the server's own (the connect result, a refusal, a
+// failure to reach the program).
+using PermittedAnswer = std::variant<application::IpcReplyText, Outcome>;
+
 // The call under a tool-call permit, or busy when none is free.
-application::Task<Outcome> permitted_call(McpServer& server, const std::string& name,
-                                          const Json& arguments, const RequestContext& context) {
+application::Task<PermittedAnswer> permitted_call(McpServer& server, const std::string& name,
+                                                  const Json& arguments,
+                                                  const RequestContext& context) {
     CallPermit permit(server);
     if (!permit.held()) {
-        co_return std::unexpected(too_many_requests());
+        co_return Outcome(std::unexpected(too_many_requests()));
     }
     if (name == connect_tool_name) {
         co_return co_await connect_call(server, arguments, context);
     }
-    co_return co_await forward_call(server, name, arguments, context);
+    auto reply = co_await forward_call(server, name, arguments, context);
+    if (!reply) {
+        co_return Outcome(std::unexpected(std::move(reply.error())));
+    }
+    co_return std::move(*reply);
 }
 
-// A tool the program answers from what it has published, under a permit, when
-// the program is running: an object the program wrote goes into the result as
-// its bytes stand, without being decoded and written anew. Empty, with nothing
-// sent, when the usual road must answer: no permit is free (it refuses the
-// call as busy) or the program is not running (it may start it).
-application::Task<std::optional<Json>> read_published(McpServer& server, const std::string& name,
-                                                      const Json& arguments,
-                                                      const RequestContext& context) {
-    const auto parts = split_tool_name(name);
-    CallPermit permit(server);
-    if (!parts || !permit.held()) {
-        co_return std::nullopt;
+Outcome decoded(PermittedAnswer answer) {
+    if (const auto* reply = std::get_if<application::IpcReplyText>(&answer)) {
+        return reply->decode();
     }
-    auto request =
-        application::encode_feature_request(server.client, parts->first, parts->second, arguments);
-    if (!request) {
-        co_return std::nullopt;
-    }
-    auto reply = co_await attach_encoded(server, std::move(*request), context.cancel);
-    permit.release();
-    if (!reply) {
-        co_return std::nullopt;
-    }
-    if (*reply) {
-        if (auto spliced = splice_tool_result((*reply)->success_document())) {
-            co_return telemetry::json::verbatim_json(*spliced);
-        }
-    }
-    // Nothing published asks for consent: an answer that does is shown as it is.
-    Outcome answer = *reply ? (*reply)->decode() : Outcome(std::unexpected((*reply).error()));
-    co_return render_tool_result(std::move(answer), server.published_reads.has_output_schema(name));
+    return std::get<Outcome>(std::move(answer));
 }
 
 }  // namespace
@@ -234,27 +212,26 @@ application::Task<HandlerAnswer> call_mcp_tool(McpServer& server, const Json& pa
                                                const RequestContext& context) {
     const std::string name = params.value("name", "");
     const Json& arguments = call_arguments(params);
-    if (server.published_reads.contains(name)) {
-        auto read = co_await read_published(server, name, arguments, context);
-        if (context.cancel->fired()) {
-            co_return std::nullopt;
-        }
-        if (read) {
-            co_return std::move(*read);
-        }
-    }
     // The permit is never held during a confirmation.
-    Outcome answer = co_await permitted_call(server, name, arguments, context);
+    PermittedAnswer permitted = co_await permitted_call(server, name, arguments, context);
     if (context.cancel->fired()) {
         co_return std::nullopt;
     }
+    // An object the program wrote goes into the result as its bytes stand,
+    // without being decoded and written anew.
+    if (const auto* reply = std::get_if<application::IpcReplyText>(&permitted)) {
+        if (auto spliced = splice_tool_result(reply->success_document())) {
+            co_return telemetry::json::verbatim_json(*spliced);
+        }
+    }
+    Outcome answer = decoded(std::move(permitted));
     if (needs_confirmation(answer)) {
         answer = co_await confirm_pending_operation(server, answer.error(), context);
         if (context.cancel->fired()) {
             co_return std::nullopt;
         }
     }
-    co_return render_tool_result(std::move(answer), server.published_reads.has_output_schema(name));
+    co_return render_tool_result(std::move(answer), server.tool_list_cache.has_output_schema(name));
 }
 
 }  // namespace kelvanor::mcp

@@ -39,6 +39,17 @@ std::expected<bool, ApplicationError> flag_member(const Json& object, const char
     return found->get<bool>();
 }
 
+// The names of the tools listed with an output schema.
+ToolListCache::ToolNames with_output_schema(const Json& tools) {
+    ToolListCache::ToolNames names;
+    for (const Json& tool : tools) {
+        if (tool.contains("outputSchema")) {
+            names.insert(tool["name"].get<std::string>());
+        }
+    }
+    return names;
+}
+
 }  // namespace
 
 bool is_object_schema(const Json& schema) {
@@ -124,7 +135,7 @@ McpError mcp_error_of(const ApplicationError& error) {
 }
 
 std::expected<std::shared_ptr<const std::string>, McpError> tools_of_reply(
-    ToolListCache& cache, const application::IpcReplyText& reply, PublishedReads* reads) {
+    ToolListCache& cache, const application::IpcReplyText& reply) {
     const std::string_view document = reply.success_document();
     if (auto stored = cache.find(document)) {
         return stored;
@@ -133,16 +144,13 @@ std::expected<std::shared_ptr<const std::string>, McpError> tools_of_reply(
     if (!features) {
         return std::unexpected(mcp_error_of(features.error()));
     }
-    if (reads != nullptr) {
-        reads->learn(*features);
-    }
     auto published = tools_of_capabilities(std::move(*features));
     if (!published) {
         return std::unexpected(mcp_error_of(published.error()));
     }
     auto rendered = std::make_shared<const std::string>(telemetry::json::write_json(*published));
     if (!document.empty()) {
-        cache.store(document, rendered);
+        cache.store(document, rendered, with_output_schema(*published));
     }
     return rendered;
 }
@@ -157,7 +165,7 @@ application::Task<std::expected<Json, McpError>> list_mcp_tools(McpServer& serve
     } else if (!*reply) {
         co_return std::unexpected(mcp_error_of(reply->error()));
     } else {
-        auto published = tools_of_reply(server.tool_list_cache, **reply, &server.published_reads);
+        auto published = tools_of_reply(server.tool_list_cache, **reply);
         if (!published) {
             co_return std::unexpected(published.error());
         }

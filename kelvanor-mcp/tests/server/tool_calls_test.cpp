@@ -14,6 +14,7 @@
 
 #include "kelvanor-application/ipc/bounded_encoding.hpp"
 #include "kelvanor-application/ipc/envelopes.hpp"
+#include "kelvanor-mcp/server/tool_list.hpp"
 #include "kelvanor-platform/local_endpoint.hpp"
 #include "support/desk_fixture.hpp"
 #include "support/ipc_peer.hpp"
@@ -112,9 +113,10 @@ TEST(ToolCallsTest, ConnectStartsTheProgramAndCallsAreForwarded) {
     EXPECT_EQ(deleted["structuredContent"], (Json{{"deleted", true}})) << deleted.dump();
 }
 
-// A published read carries the program's bytes into the result: the same text
-// that rendering the decoded value gives.
-TEST(ToolCallsTest, APublishedReadCarriesTheProgramsBytesAsTheRenderedResult) {
+// An object the program answers goes into the result as the program's bytes,
+// whatever the operation's kind: the same text that rendering the decoded value
+// gives. Any other answer is decoded and rendered.
+TEST(ToolCallsTest, AnObjectAnswerCarriesTheProgramsBytesAsTheRenderedResult) {
     testing::TempRuntime runtime;
     auto server = testing::make_server(testing::standin_desk_path(), true);
     ASSERT_EQ(call(*server, "kelvanor__connect")["isError"], false);
@@ -125,12 +127,42 @@ TEST(ToolCallsTest, APublishedReadCarriesTheProgramsBytesAsTheRenderedResult) {
     const auto bytes = telemetry::json::verbatim_text(**read);
     ASSERT_TRUE(bytes.has_value()) << "the program's object, not decoded";
     EXPECT_EQ(*bytes, telemetry::json::write_json(render_tool_result(arguments)));
-    // A tool the program did not list as a published read takes the usual road.
+    // A job's object too.
     const Json waited{{"name", "probe__wait"}, {"arguments", Json::object()}};
-    auto usual = testing::run_task(call_mcp_tool(*server, waited, context_for(*server)));
-    ASSERT_TRUE(usual && *usual);
-    EXPECT_FALSE(telemetry::json::verbatim_text(**usual).has_value());
-    EXPECT_EQ((**usual)["structuredContent"], (Json{{"slept", true}}));
+    auto job = testing::run_task(call_mcp_tool(*server, waited, context_for(*server)));
+    ASSERT_TRUE(job && *job);
+    const auto job_bytes = telemetry::json::verbatim_text(**job);
+    ASSERT_TRUE(job_bytes.has_value());
+    EXPECT_EQ(*job_bytes, telemetry::json::write_json(render_tool_result(Json{{"slept", true}})));
+    // The program's refusal is decoded.
+    const Json unknown{{"name", "probe__nothing"}, {"arguments", Json::object()}};
+    auto refused = testing::run_task(call_mcp_tool(*server, unknown, context_for(*server)));
+    ASSERT_TRUE(refused && *refused);
+    EXPECT_FALSE(telemetry::json::verbatim_text(**refused).has_value());
+    EXPECT_EQ((**refused)["isError"], true);
+}
+
+// An error keeps its structured content unless the client was listed the tool
+// with an output schema: connecting tells the client of no tool.
+TEST(ToolCallsTest, AnErrorLosesItsStructuredContentOnceTheToolIsListedWithAnOutputSchema) {
+    testing::TempRuntime runtime;
+    auto server = testing::make_server(testing::standin_desk_path(), true);
+    ASSERT_EQ(call(*server, "kelvanor__connect")["isError"], false);
+    const Json before = call(*server, "probe__unpublished");
+    EXPECT_EQ(before["isError"], true);
+    ASSERT_TRUE(before.contains("structuredContent")) << before.dump();
+    EXPECT_EQ(before["structuredContent"]["message"], "Not published yet. Retry shortly.");
+
+    RequestContext context{RequestId{std::int64_t{1}}, CancelSignal::make(),
+                           std::make_shared<PeerHandle>(), Json::object()};
+    ASSERT_TRUE(testing::run_task(list_mcp_tools(*server, context)));
+    const Json listed = call(*server, "probe__unpublished");
+    EXPECT_EQ(listed["isError"], true);
+    EXPECT_FALSE(listed.contains("structuredContent")) << listed.dump();
+    EXPECT_EQ(listed["content"][0]["text"],
+              telemetry::json::write_json(before["structuredContent"]));
+    // A tool not listed with one keeps it.
+    EXPECT_TRUE(call(*server, "probe__echo__twice").contains("structuredContent"));
 }
 
 // The program sees a call's arguments as given, a null among them; only a call

@@ -78,6 +78,7 @@ TEST(ToolListTest, ADocumentIsRenderedOnceAndANewOneReplacesIt) {
         {Json{{"id", "a"}, {"operations", Json::array({operation(Json{{"type", "object"}})})}}});
     Json two = one;
     two[0]["id"] = "b";
+    two[0]["operations"][0]["output_schema"] = Json{{"type", "object"}};
     ToolListCache cache;
     const auto first = success_reply(one);
     ASSERT_EQ(tools_text(*tools_of_reply(cache, first))[0]["name"], "a__echo");
@@ -88,8 +89,11 @@ TEST(ToolListTest, ADocumentIsRenderedOnceAndANewOneReplacesIt) {
     EXPECT_EQ(cache.find(again.success_document()), stored);
     EXPECT_EQ(*tools_of_reply(cache, again), stored);
 
+    EXPECT_FALSE(cache.has_output_schema("a__echo"));
     EXPECT_EQ(tools_text(*tools_of_reply(cache, success_reply(two)))[0]["name"], "b__echo");
     EXPECT_EQ(cache.find(first.success_document()), nullptr);
+    // The output schemas are those of the list last rendered.
+    EXPECT_TRUE(cache.has_output_schema("b__echo"));
 
     // Failures store nothing: an error answer, and a document with a bad tool.
     const auto id = application::Uuid::random_v4();
@@ -106,6 +110,7 @@ TEST(ToolListTest, ADocumentIsRenderedOnceAndANewOneReplacesIt) {
               "Feature input schema must be an object");
     EXPECT_EQ(cache.find(bad_reply.success_document()), nullptr);
     EXPECT_NE(cache.find(success_reply(two).success_document()), nullptr);
+    EXPECT_TRUE(cache.has_output_schema("b__echo"));
 }
 
 TEST(ToolListTest, ListingShowsTheConnectToolUntilTheProgramAnswersAndNeverStartsIt) {

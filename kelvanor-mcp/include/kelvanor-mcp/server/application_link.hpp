@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -24,6 +25,15 @@ application::Task<Outcome> start_or_attach_application(McpServer& server, std::s
                                                        application::Json arguments,
                                                        std::shared_ptr<CancelSignal> cancel);
 
+// Encodes a request once a connection to the program stands.
+using RequestEncoder =
+    std::function<std::expected<application::EncodedIpcRequest, ApplicationError>()>;
+
+// The same call for a request that `encode` writes, with the reply left
+// undecoded, so that a caller can take a success document as its bytes stand.
+application::Task<ReplyText> start_or_attach_reply(McpServer& server, RequestEncoder encode,
+                                                   std::shared_ptr<CancelSignal> cancel);
+
 // One 2 s connection attempt and the request, never starting anything; empty
 // when the program cannot be reached. The reply is left undecoded, so that a
 // caller can recognise an answer it has seen by its bytes. The wait for the
@@ -31,9 +41,5 @@ application::Task<Outcome> start_or_attach_application(McpServer& server, std::s
 application::Task<std::optional<ReplyText>> attach_only(McpServer& server, std::string method,
                                                         application::Json arguments,
                                                         std::shared_ptr<CancelSignal> cancel);
-// The same for a request already encoded.
-application::Task<std::optional<ReplyText>> attach_encoded(McpServer& server,
-                                                           application::EncodedIpcRequest request,
-                                                           std::shared_ptr<CancelSignal> cancel);
 
 }  // namespace kelvanor::mcp

@@ -12,7 +12,6 @@
 
 #include "kelvanor-application/async/notifier.hpp"
 #include "kelvanor-application/uuid.hpp"
-#include "kelvanor-mcp/server/published_reads.hpp"
 #include "kelvanor-mcp/server/tool_list_cache.hpp"
 #include "kelvanor-mcp/transport/cancel_signal.hpp"
 
@@ -62,7 +61,6 @@ struct McpServer {
     // Written and read only while the start permit is held; never cleared.
     std::optional<std::chrono::steady_clock::time_point> last_failed_start;
     ToolListCache tool_list_cache;
-    PublishedReads published_reads;
 };
 
 }  // namespace kelvanor::mcp

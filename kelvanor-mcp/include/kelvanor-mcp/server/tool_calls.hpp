@@ -23,9 +23,9 @@ ApplicationError too_many_requests();
 // first "__" into feature and operation and forwarded as feature.execute.
 // A confirmation the desktop program asks for is settled by a form
 // elicitation when the client declared one, else by the program's own
-// dialog. A tool that the program lists as a published read, while the program
-// runs, gets the program's object as its bytes stand (a verbatim value). Every
-// failure is an error result; a cancelled call has no answer.
+// dialog. A forwarded call that the program answers with an object gets that
+// object as its bytes stand (a verbatim value). Every failure is an error
+// result; a cancelled call has no answer.
 application::Task<HandlerAnswer> call_mcp_tool(McpServer& server, const Json& params,
                                                const RequestContext& context);
 

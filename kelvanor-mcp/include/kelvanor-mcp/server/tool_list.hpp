@@ -27,10 +27,10 @@ std::expected<Json, ApplicationError> tools_of_capabilities(Json features);
 
 // The tools of a `capabilities.list` reply as JSON text: the stored text when
 // its document has the bytes last rendered, else that of the decoded reply,
-// which is then stored, and whose published reads `reads` learns when given.
+// which is then stored with the names of its tools that have an output schema.
 // An error reply or a bad descriptor fails and stores nothing.
 std::expected<std::shared_ptr<const std::string>, McpError> tools_of_reply(
-    ToolListCache& cache, const application::IpcReplyText& reply, PublishedReads* reads = nullptr);
+    ToolListCache& cache, const application::IpcReplyText& reply);
 
 // The answer to tools/list: the connect tool alone while the desktop program
 // cannot be reached (listing never starts it), else one tool per published
