@@ -345,5 +345,28 @@ TEST_F(LiveLinkTest, ARenewalThatKeepsFailingIsRetriedUntilTheSubscriptionExpire
     EXPECT_GE(std::chrono::steady_clock::now() - started, 1s);
 }
 
+// A renewal hanging on a dead network does not hold up the end of the link: a publisher that
+// falls silent ends it while the cloud still holds the renewal's reply, and the subscription is
+// deleted.
+TEST_F(LiveLinkTest, ALinkEndsWithoutWaitingForARenewalInFlight) {
+    start_device(numbered_frames(3, 50), {.mode = "silent", .count = 3});
+    // Close to its expiry, the subscription is renewed at once.
+    subscription_lifetime = 5s;
+    answering = CloudTestServer::Answering::side_by_side;
+    // Before the hold, so that a failing test lets the reply go before it waits for the attempt.
+    std::future<LiveLinkOutcome> outcome;
+    const HeldReply renewal;
+    start_server(
+        {{renew_route,
+          {renewal.holding(json_reply(200, Json{{"expiresAt", rfc3339_in(1h)}}.dump()))}}});
+    outcome = attempt_of(context(), CancellationToken());
+    ASSERT_TRUE(renewal.wait_arrived(30s));
+    ASSERT_EQ(outcome.wait_for(20s), std::future_status::ready) << "the link waits for the renewal";
+    const auto ended = outcome.get();
+    ASSERT_FALSE(ended.has_value());
+    EXPECT_EQ(ended.error(), LiveLinkError::make("Waiting for the publisher to reconnect", false));
+    EXPECT_EQ(count_of(*server, delete_route), 1u);
+}
+
 }  // namespace
 }  // namespace kelvanor::desk::live::testing

@@ -26,9 +26,9 @@ std::expected<LiveSubscription, LiveLinkError> create_live_subscription(
     const std::string& idempotency_key);
 std::expected<LiveChannelName, LiveLinkError> complete_live_subscription(
     CloudSession& session, const std::string& subscription_id);
-// The new expiry time.
+// The new expiry time; the request is abandoned once `stop` is cancelled.
 std::expected<std::string, LiveLinkError> renew_live_subscription(
-    CloudSession& session, const std::string& subscription_id);
+    CloudSession& session, const std::string& subscription_id, const CancellationToken& stop);
 // Best effort, bounded by `limit`; the outcome is not reported.
 void delete_live_subscription(const std::shared_ptr<CloudSession>& session,
                               const std::string& subscription_id, std::chrono::milliseconds limit);
