@@ -249,6 +249,26 @@ TEST_F(LiveLinkTest, ACancelledAttemptEndsQuietlyWithoutADeleteBeforeTheSubscrip
     EXPECT_EQ(count_of(*server, delete_route), 0u);
 }
 
+// An attempt cancelled while the cloud creates its subscription ends at once, without waiting
+// for the reply: no id is kept and no delete is sent (an unused subscription expires).
+TEST_F(LiveLinkTest, AnAttemptCancelledWhileItSubscribesEndsAtOnceWithoutADelete) {
+    answering = CloudTestServer::Answering::side_by_side;
+    // Before the hold, so that a failing test lets the reply go before it waits for the attempt.
+    std::future<LiveLinkOutcome> outcome;
+    const HeldReply create;
+    start_server({{create_route, {create.holding(subscription_reply("v=0", rfc3339_in(1h)))}}});
+    CancellationToken token;
+    outcome = attempt_of(context(), token);
+    ASSERT_TRUE(create.wait_arrived(30s));
+    token.cancel();
+    ASSERT_EQ(outcome.wait_for(20s), std::future_status::ready)
+        << "the attempt waits for the cloud";
+    const auto ended = outcome.get();
+    EXPECT_TRUE(ended.has_value()) << ended.error().message;
+    EXPECT_EQ(count_of(*server, create_route), 1u);
+    EXPECT_EQ(count_of(*server, delete_route), 0u);
+}
+
 // A STUN server on the loopback that takes every request and answers none, so that the ICE
 // agent goes on gathering long after the attempt's gathering limit.
 class SilentStunServer {

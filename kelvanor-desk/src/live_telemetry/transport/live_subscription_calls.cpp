@@ -65,8 +65,8 @@ auto cloud_call_until(CloudSession& session, const CancellationToken& stop, Call
 
 std::expected<LiveSubscription, LiveLinkError> create_live_subscription(
     CloudSession& session, const std::string& telemetry_stream_id, const std::string& offer,
-    const std::string& idempotency_key) {
-    auto reply = cloud_call(session, [&](const ApiClient& client) {
+    const std::string& idempotency_key, const CancellationToken& link) {
+    auto reply = cloud_call_until(session, link, [&](const ApiClient& client) {
         return client.create_telemetry_subscription(
             {.telemetry_stream_id = telemetry_stream_id, .sdp_offer = offer}, idempotency_key);
     });

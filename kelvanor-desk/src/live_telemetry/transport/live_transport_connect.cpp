@@ -31,7 +31,11 @@ std::expected<LiveSubscription, LiveLinkError> subscribe(const LiveAttemptContex
     const std::string idempotency_key = random_uuid_v4();
     for (std::uint64_t subscription_attempt = 0;; ++subscription_attempt) {
         auto created = create_live_subscription(
-            *context.session, context.device.telemetry_stream_id, offer, idempotency_key);
+            *context.session, context.device.telemetry_stream_id, offer, idempotency_key, token);
+        // Dropped with the attempt: a subscription the cloud may have made meanwhile expires.
+        if (token.is_cancelled()) {
+            return std::unexpected(plain(live_cancelled_message));
+        }
         if (created) {
             return created;
         }
