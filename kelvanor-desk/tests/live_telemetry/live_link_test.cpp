@@ -269,6 +269,29 @@ TEST_F(LiveLinkTest, AnAttemptCancelledWhileItSubscribesEndsAtOnceWithoutADelete
     EXPECT_EQ(count_of(*server, delete_route), 0u);
 }
 
+// An attempt cancelled while the cloud completes its subscription ends at once: no telemetry
+// channel and no reception follow, and the subscription is deleted.
+TEST_F(LiveLinkTest, AnAttemptCancelledWhileItCompletesEndsAtOnceAndDeletesTheSubscription) {
+    start_device(numbered_frames(3, 50));
+    answering = CloudTestServer::Answering::side_by_side;
+    // Before the hold, so that a failing test lets the reply go before it waits for the attempt.
+    std::future<LiveLinkOutcome> outcome;
+    const HeldReply complete;
+    start_server(
+        {{complete_route,
+          {complete.holding(json_reply(200, R"({"dataChannel":{"name":"telemetry","id":7}})"))}}});
+    CancellationToken token;
+    outcome = attempt_of(context(), token);
+    ASSERT_TRUE(complete.wait_arrived(30s));
+    token.cancel();
+    ASSERT_EQ(outcome.wait_for(20s), std::future_status::ready)
+        << "the attempt waits for the cloud";
+    const auto ended = outcome.get();
+    EXPECT_TRUE(ended.has_value()) << ended.error().message;
+    EXPECT_TRUE(reception->attempts().empty());
+    EXPECT_EQ(count_of(*server, delete_route), 1u);
+}
+
 // A STUN server on the loopback that takes every request and answers none, so that the ICE
 // agent goes on gathering long after the attempt's gathering limit.
 class SilentStunServer {

@@ -84,8 +84,8 @@ std::expected<LiveSubscription, LiveLinkError> create_live_subscription(
 }
 
 std::expected<LiveChannelName, LiveLinkError> complete_live_subscription(
-    CloudSession& session, const std::string& subscription_id) {
-    auto reply = cloud_call(session, [&](const ApiClient& client) {
+    CloudSession& session, const std::string& subscription_id, const CancellationToken& link) {
+    auto reply = cloud_call_until(session, link, [&](const ApiClient& client) {
         return client.complete_telemetry_subscription(subscription_id);
     });
     if (!reply) {

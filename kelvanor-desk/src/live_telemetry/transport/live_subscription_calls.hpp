@@ -21,12 +21,12 @@ struct LiveChannelName {
     std::uint16_t id = 0;
 };
 
-// The request is abandoned once `link` is cancelled.
+// Each request is abandoned once `link` is cancelled.
 std::expected<LiveSubscription, LiveLinkError> create_live_subscription(
     CloudSession& session, const std::string& telemetry_stream_id, const std::string& offer,
     const std::string& idempotency_key, const CancellationToken& link);
 std::expected<LiveChannelName, LiveLinkError> complete_live_subscription(
-    CloudSession& session, const std::string& subscription_id);
+    CloudSession& session, const std::string& subscription_id, const CancellationToken& link);
 // The new expiry time; the request is abandoned once `stop` is cancelled.
 std::expected<std::string, LiveLinkError> renew_live_subscription(
     CloudSession& session, const std::string& subscription_id, const CancellationToken& stop);

@@ -101,7 +101,11 @@ LiveLinkOutcome connect(const LiveAttemptContext& context, PeerConnection& peer,
     if (!*connected) {
         return *connected;
     }
-    auto channel_name = complete_live_subscription(*context.session, subscription->id);
+    auto channel_name = complete_live_subscription(*context.session, subscription->id, token);
+    // Nothing more is set up for a cancelled attempt; its teardown deletes the subscription.
+    if (token.is_cancelled()) {
+        return {};
+    }
     if (!channel_name) {
         return std::unexpected(channel_name.error());
     }
