@@ -102,7 +102,7 @@ TestReply HeldReply::holding(TestReply then) const {
             std::unique_lock lock(state->mutex);
             state->arrived = true;
             state->changed.notify_all();
-            state->changed.wait(lock, [&] { return state->released; });
+            state->changed.wait_for(lock, std::chrono::minutes(1), [&] { return state->released; });
         }
         return then.respond ? then.respond(request) : then;
     };

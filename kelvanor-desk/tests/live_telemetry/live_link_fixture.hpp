@@ -62,8 +62,8 @@ TestReply subscription_reply(const std::string& answer, const std::string& expir
 std::string rfc3339_in(std::chrono::seconds from_now);
 std::size_t count_of(const CloudTestServer& server, const std::string& route);
 
-// A reply the cloud holds back until the test lets it go (or its holder ends), as a request
-// hanging on a dead network does.
+// A reply the cloud holds back until the test lets it go (or its holder ends, or a minute has
+// passed), as a request hanging on a dead network does.
 class HeldReply {
   public:
     HeldReply();
