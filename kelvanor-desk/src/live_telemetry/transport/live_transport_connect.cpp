@@ -32,12 +32,13 @@ std::expected<LiveSubscription, LiveLinkError> subscribe(const LiveAttemptContex
     for (std::uint64_t subscription_attempt = 0;; ++subscription_attempt) {
         auto created = create_live_subscription(
             *context.session, context.device.telemetry_stream_id, offer, idempotency_key, token);
-        // Dropped with the attempt: a subscription the cloud may have made meanwhile expires.
-        if (token.is_cancelled()) {
-            return std::unexpected(plain(live_cancelled_message));
-        }
+        // A subscription made is recorded, so the teardown of a cancelled attempt deletes it; a
+        // request dropped with the attempt leaves one the cloud may have made to expire.
         if (created) {
             return created;
+        }
+        if (token.is_cancelled()) {
+            return std::unexpected(plain(live_cancelled_message));
         }
         const LiveLinkError& error = created.error();
         if (error.terminal || error.status_code == 404 || subscription_attempt >= 3) {
