@@ -9,15 +9,16 @@ namespace {
 
 using Kind = LiveConnectionState::Kind;
 
-// Waits for the assistant's commit (or its withdrawal, or the task's end): the latch's watcher
-// runs on the task's own thread, one look every 25 ms raced with the task's stop, and once it
-// has ended the latch's answer is final.
-std::function<bool(const CancellationToken&)> gate_wait(std::shared_ptr<LiveAttachLatch> gate) {
+// Waits for the assistant's commit (or its withdrawal, the task's end or a change of the
+// account): the latch's watcher runs on the task's own thread, one look every 25 ms raced with
+// the task's stop, and once it has ended the latch's answer is final.
+std::function<bool(const CancellationToken&, const std::function<bool()>&)> gate_wait(
+    std::shared_ptr<LiveAttachLatch> gate) {
     if (!gate)
         return nullptr;
-    return [gate](const CancellationToken& token) {
+    return [gate](const CancellationToken& token, const std::function<bool()>& account_moved_on) {
         while (gate->watcher.tick()) {
-            if (token.wait_for(application::activation_watch_period))
+            if (account_moved_on() || token.wait_for(application::activation_watch_period))
                 return false;
         }
         return !gate->waiter.answer();

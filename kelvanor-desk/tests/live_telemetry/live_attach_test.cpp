@@ -3,6 +3,8 @@
 #include <future>
 
 #include "kelvanor-desk/live_telemetry/connect/live_attach_task.hpp"
+#include "kelvanor-desk/live_telemetry/live_attach_runner.hpp"
+#include "kelvanor-desk/live_telemetry/session_registry.hpp"
 #include "live_link_fixture.hpp"
 #include "support/sign_in_fixtures.hpp"
 
@@ -61,7 +63,7 @@ std::string devices_json(const std::string& logical_session_id) {
 class LiveAttachTest : public LiveLinkTest {
   protected:
     std::future<void> start_task(const CancellationToken& token,
-                                 std::function<bool(const CancellationToken&)> gate = {}) {
+                                 decltype(LiveAttachInputs::gate) gate = {}) {
         LiveAttachInputs inputs{.context = context(),
                                 .organization = "team-1",
                                 .token = token,
@@ -126,49 +128,20 @@ TEST_F(LiveAttachTest, ADeviceThatMovedToAnotherSessionEndsTheTaskAtTheNextAttem
     EXPECT_EQ(count_of(*server, create_route), 1u);
 }
 
-// A reply the cloud holds back until the test lets it go (or long after the test has ended).
-struct HeldReply {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool arrived = false;
-    bool released = false;
-
-    TestReply reply(TestReply then) {
-        TestReply held;
-        held.respond = [this, then](const orsolt::api::testing::RecordedRequest&) {
-            std::unique_lock lock(mutex);
-            arrived = true;
-            changed.notify_all();
-            changed.wait_for(lock, 60s, [&] { return released; });
-            return then;
-        };
-        return held;
-    }
-    bool wait_arrived() {
-        std::unique_lock lock(mutex);
-        return changed.wait_for(lock, 30s, [&] { return arrived; });
-    }
-    void release() {
-        std::lock_guard lock(mutex);
-        released = true;
-        changed.notify_all();
-    }
-};
-
 // A link stopped while its next attempt asks the cloud for the device ends at once: it waits
 // neither for the listing's reply nor for a renewal of the token the listing needed.
 TEST_F(LiveAttachTest, ALinkStoppedWhileItListsTheDevicesEndsAtOnce) {
-    auto held = std::make_shared<HeldReply>();
+    const HeldReply held;
     std::map<std::string, std::vector<TestReply>> routes;
-    routes[devices_route] = {held->reply(json_reply(200, devices_json("session-1")))};
+    routes[devices_route] = {held.holding(json_reply(200, devices_json("session-1")))};
     start_device(numbered_frames(3, 50), {.mode = "close", .count = 3});
     start_server(std::move(routes));
     CancellationToken token;
     auto task = start_task(token);
-    ASSERT_TRUE(held->wait_arrived());
+    ASSERT_TRUE(held.wait_arrived(30s));
     token.cancel();
     const bool ended = task.wait_for(10s) == std::future_status::ready;
-    held->release();
+    held.release();
     EXPECT_TRUE(ended) << "the task waited for the cloud after its link was stopped";
     task.wait();
     EXPECT_EQ(events.all(),
@@ -196,7 +169,8 @@ TEST_F(LiveAttachTest, AChangeBeforeTheStartOrAnAbandonedGateNeverConnects) {
     start_server();
     {
         CancellationToken token;
-        auto task = start_task(token, [](const CancellationToken&) { return false; });
+        auto task = start_task(
+            token, [](const CancellationToken&, const std::function<bool()>&) { return false; });
         ASSERT_EQ(task.wait_for(10s), std::future_status::ready);
     }
     {
@@ -209,6 +183,30 @@ TEST_F(LiveAttachTest, AChangeBeforeTheStartOrAnAbandonedGateNeverConnects) {
     }
     EXPECT_TRUE(events.all().empty());
     EXPECT_TRUE(server->requests().empty());
+}
+
+// A prepared connection held at its gate ends as soon as the account is signed out, without
+// waiting for its commit or withdrawal, and never connects.
+TEST_F(LiveAttachTest, ASignOutEndsATaskWaitingAtItsGate) {
+    start_server();
+    auto runner = std::make_shared<live_telemetry::LiveAttachRunner>(
+        live_telemetry::LiveLinkSettings{.session = session, .timings = timings});
+    const auto connect_context = live_telemetry::live_connect_context(
+        runner, std::make_shared<live_telemetry::LiveSessionRegistry>());
+    const application::LiveDevice device{.device_id = "device-1",
+                                         .device_name = "Car 7",
+                                         .telemetry_stream_id = "stream-1",
+                                         .logical_session_id = "session-1",
+                                         .epoch_id = "epoch-1",
+                                         .started_at = "",
+                                         .last_activity_at = ""};
+    auto gated = live_telemetry::begin_gated_live_attach(connect_context, device, "team-1", nullptr,
+                                                         session->generation());
+    ASSERT_TRUE(gated) << gated.error();
+    EXPECT_FALSE(gated->handle.token.wait_for(100ms)) << "held at the gate";
+    session->invalidate();
+    EXPECT_TRUE(gated->handle.token.wait_for(10s)) << "the task still waits at its gate";
+    EXPECT_EQ(count_of(*server, create_route), 0u);
 }
 
 }  // namespace

@@ -82,6 +82,44 @@ std::size_t count_of(const CloudTestServer& server, const std::string& route) {
     return count;
 }
 
+struct HeldReply::State {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool arrived = false;
+    bool released = false;
+};
+
+HeldReply::HeldReply() : state_(std::make_shared<State>()) {}
+
+HeldReply::~HeldReply() {
+    release();
+}
+
+TestReply HeldReply::holding(TestReply then) const {
+    TestReply held;
+    held.respond = [state = state_, then](const RecordedRequest& request) {
+        {
+            std::unique_lock lock(state->mutex);
+            state->arrived = true;
+            state->changed.notify_all();
+            state->changed.wait_for(lock, std::chrono::minutes(1), [&] { return state->released; });
+        }
+        return then.respond ? then.respond(request) : then;
+    };
+    return held;
+}
+
+bool HeldReply::wait_arrived(std::chrono::milliseconds limit) const {
+    std::unique_lock lock(state_->mutex);
+    return state_->changed.wait_for(lock, limit, [&] { return state_->arrived; });
+}
+
+void HeldReply::release() const {
+    std::lock_guard lock(state_->mutex);
+    state_->released = true;
+    state_->changed.notify_all();
+}
+
 std::vector<std::string> numbered_frames(std::size_t count, std::size_t size) {
     std::vector<std::string> frames;
     for (std::size_t i = 0; i < count; ++i) {
@@ -147,7 +185,8 @@ void LiveLinkTest::start_server(std::map<std::string, std::vector<TestReply>> ex
     for (auto& [route, replies] : extra) {
         routes[route] = std::move(replies);
     }
-    server = std::make_unique<CloudTestServer>(std::move(routes));
+    server =
+        std::make_unique<CloudTestServer>(std::move(routes), CloudTestServer::Mode::tls, answering);
     worker_cloud = std::make_shared<application::CloudSession>(server->url());
     auto made =
         CloudSession::create({.api_base_url = server->url(),

@@ -62,6 +62,25 @@ TestReply subscription_reply(const std::string& answer, const std::string& expir
 std::string rfc3339_in(std::chrono::seconds from_now);
 std::size_t count_of(const CloudTestServer& server, const std::string& route);
 
+// A reply the cloud holds back until the test lets it go (or its holder ends, or a minute has
+// passed), as a request hanging on a dead network does.
+class HeldReply {
+  public:
+    HeldReply();
+    ~HeldReply();
+    HeldReply(const HeldReply&) = delete;
+    HeldReply& operator=(const HeldReply&) = delete;
+    // Answers with `then` once let go.
+    TestReply holding(TestReply then) const;
+    // Whether a request is held (or was) within `limit`.
+    bool wait_arrived(std::chrono::milliseconds limit) const;
+    void release() const;
+
+  private:
+    struct State;
+    std::shared_ptr<State> state_;
+};
+
 class LiveLinkTest : public ::testing::Test {
   protected:
     void SetUp() override;
@@ -91,6 +110,8 @@ class LiveLinkTest : public ::testing::Test {
     Json subscription_stream = Json::object();
     // The expiry the cloud gives a new subscription.
     std::chrono::seconds subscription_lifetime{3600};
+    // Side by side, a held reply holds up no other request.
+    CloudTestServer::Answering answering = CloudTestServer::Answering::one_at_a_time;
     std::shared_ptr<RecordingReception> reception = std::make_shared<RecordingReception>();
     // Short enough for the tests, and longer than the device's SCTP retransmission time (1 s),
     // so that a packet the device sends twice does not look like silence.

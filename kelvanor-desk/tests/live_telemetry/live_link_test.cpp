@@ -249,6 +249,49 @@ TEST_F(LiveLinkTest, ACancelledAttemptEndsQuietlyWithoutADeleteBeforeTheSubscrip
     EXPECT_EQ(count_of(*server, delete_route), 0u);
 }
 
+// An attempt cancelled while the cloud creates its subscription ends at once, without waiting
+// for the reply: no id is kept and no delete is sent (an unused subscription expires).
+TEST_F(LiveLinkTest, AnAttemptCancelledWhileItSubscribesEndsAtOnceWithoutADelete) {
+    answering = CloudTestServer::Answering::side_by_side;
+    // Before the hold, so that a failing test lets the reply go before it waits for the attempt.
+    std::future<LiveLinkOutcome> outcome;
+    const HeldReply create;
+    start_server({{create_route, {create.holding(subscription_reply("v=0", rfc3339_in(1h)))}}});
+    CancellationToken token;
+    outcome = attempt_of(context(), token);
+    ASSERT_TRUE(create.wait_arrived(30s));
+    token.cancel();
+    ASSERT_EQ(outcome.wait_for(20s), std::future_status::ready)
+        << "the attempt waits for the cloud";
+    const auto ended = outcome.get();
+    EXPECT_TRUE(ended.has_value()) << ended.error().message;
+    EXPECT_EQ(count_of(*server, create_route), 1u);
+    EXPECT_EQ(count_of(*server, delete_route), 0u);
+}
+
+// An attempt cancelled while the cloud completes its subscription ends at once: no telemetry
+// channel and no reception follow, and the subscription is deleted.
+TEST_F(LiveLinkTest, AnAttemptCancelledWhileItCompletesEndsAtOnceAndDeletesTheSubscription) {
+    start_device(numbered_frames(3, 50));
+    answering = CloudTestServer::Answering::side_by_side;
+    // Before the hold, so that a failing test lets the reply go before it waits for the attempt.
+    std::future<LiveLinkOutcome> outcome;
+    const HeldReply complete;
+    start_server(
+        {{complete_route,
+          {complete.holding(json_reply(200, R"({"dataChannel":{"name":"telemetry","id":7}})"))}}});
+    CancellationToken token;
+    outcome = attempt_of(context(), token);
+    ASSERT_TRUE(complete.wait_arrived(30s));
+    token.cancel();
+    ASSERT_EQ(outcome.wait_for(20s), std::future_status::ready)
+        << "the attempt waits for the cloud";
+    const auto ended = outcome.get();
+    EXPECT_TRUE(ended.has_value()) << ended.error().message;
+    EXPECT_TRUE(reception->attempts().empty());
+    EXPECT_EQ(count_of(*server, delete_route), 1u);
+}
+
 // A STUN server on the loopback that takes every request and answers none, so that the ICE
 // agent goes on gathering long after the attempt's gathering limit.
 class SilentStunServer {
@@ -343,6 +386,29 @@ TEST_F(LiveLinkTest, ARenewalThatKeepsFailingIsRetriedUntilTheSubscriptionExpire
     // Retried while the subscription was still valid, given up once it was not.
     EXPECT_GE(count_of(*server, renew_route), 2u);
     EXPECT_GE(std::chrono::steady_clock::now() - started, 1s);
+}
+
+// A renewal hanging on a dead network does not hold up the end of the link: a publisher that
+// falls silent ends it while the cloud still holds the renewal's reply, and the subscription is
+// deleted.
+TEST_F(LiveLinkTest, ALinkEndsWithoutWaitingForARenewalInFlight) {
+    start_device(numbered_frames(3, 50), {.mode = "silent", .count = 3});
+    // Close to its expiry, the subscription is renewed at once.
+    subscription_lifetime = 5s;
+    answering = CloudTestServer::Answering::side_by_side;
+    // Before the hold, so that a failing test lets the reply go before it waits for the attempt.
+    std::future<LiveLinkOutcome> outcome;
+    const HeldReply renewal;
+    start_server(
+        {{renew_route,
+          {renewal.holding(json_reply(200, Json{{"expiresAt", rfc3339_in(1h)}}.dump()))}}});
+    outcome = attempt_of(context(), CancellationToken());
+    ASSERT_TRUE(renewal.wait_arrived(30s));
+    ASSERT_EQ(outcome.wait_for(20s), std::future_status::ready) << "the link waits for the renewal";
+    const auto ended = outcome.get();
+    ASSERT_FALSE(ended.has_value());
+    EXPECT_EQ(ended.error(), LiveLinkError::make("Waiting for the publisher to reconnect", false));
+    EXPECT_EQ(count_of(*server, delete_route), 1u);
 }
 
 }  // namespace

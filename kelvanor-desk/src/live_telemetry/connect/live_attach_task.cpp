@@ -104,7 +104,9 @@ void run_live_attach_task(LiveAttachInputs in) {
     if (account_moved_on(session, in.expected_generation)) {
         in.token.cancel();
     }
-    const bool released = in.token.is_cancelled() || !in.gate || in.gate(in.token);
+    const bool released = in.token.is_cancelled() || !in.gate || in.gate(in.token, [&] {
+        return account_moved_on(session, in.expected_generation);
+    });
     if (released && !in.token.is_cancelled() &&
         !account_moved_on(session, in.expected_generation)) {
         // The account is watched beside the attempts: a change ends them for good.

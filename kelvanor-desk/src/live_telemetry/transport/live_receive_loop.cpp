@@ -183,7 +183,11 @@ LiveLinkOutcome renew_live_subscription_loop(const LiveReceiveInputs& in,
         }
         std::uint64_t renewal_attempt = 0;
         while (true) {
-            auto renewed = renew_live_subscription(*in.session, in.subscription.id);
+            auto renewed = renew_live_subscription(*in.session, in.subscription.id, stop);
+            // A renewal in flight when the loop stops is dropped, not waited for.
+            if (stop.is_cancelled()) {
+                return {};
+            }
             if (renewed) {
                 expires_at = *renewed;
                 break;

@@ -47,12 +47,26 @@ auto cloud_call(CloudSession& session, Call call)
     return std::move(**outcome);
 }
 
+// The same, abandoned as soon as `stop` is cancelled: a request in flight is dropped and no
+// retry follows. A renewal of the token that the call waits for is the session's, shared with
+// its other callers, and runs to its end.
+template <typename Call>
+auto cloud_call_until(CloudSession& session, const CancellationToken& stop, Call call) {
+    const orsolt::api::CancelFlag abandon = orsolt::api::new_cancel_flag();
+    const std::uint64_t watch =
+        stop.on_cancel([abandon] { orsolt::api::cancel_flag_set(abandon); });
+    const ApiClient client = session.api_client().abandoned_when(abandon);
+    auto reply = cloud_call(session, [&](const ApiClient&) { return call(client); });
+    stop.forget(watch);
+    return reply;
+}
+
 }  // namespace
 
 std::expected<LiveSubscription, LiveLinkError> create_live_subscription(
     CloudSession& session, const std::string& telemetry_stream_id, const std::string& offer,
-    const std::string& idempotency_key) {
-    auto reply = cloud_call(session, [&](const ApiClient& client) {
+    const std::string& idempotency_key, const CancellationToken& link) {
+    auto reply = cloud_call_until(session, link, [&](const ApiClient& client) {
         return client.create_telemetry_subscription(
             {.telemetry_stream_id = telemetry_stream_id, .sdp_offer = offer}, idempotency_key);
     });
@@ -70,8 +84,8 @@ std::expected<LiveSubscription, LiveLinkError> create_live_subscription(
 }
 
 std::expected<LiveChannelName, LiveLinkError> complete_live_subscription(
-    CloudSession& session, const std::string& subscription_id) {
-    auto reply = cloud_call(session, [&](const ApiClient& client) {
+    CloudSession& session, const std::string& subscription_id, const CancellationToken& link) {
+    auto reply = cloud_call_until(session, link, [&](const ApiClient& client) {
         return client.complete_telemetry_subscription(subscription_id);
     });
     if (!reply) {
@@ -81,8 +95,8 @@ std::expected<LiveChannelName, LiveLinkError> complete_live_subscription(
 }
 
 std::expected<std::string, LiveLinkError> renew_live_subscription(
-    CloudSession& session, const std::string& subscription_id) {
-    auto reply = cloud_call(session, [&](const ApiClient& client) {
+    CloudSession& session, const std::string& subscription_id, const CancellationToken& stop) {
+    auto reply = cloud_call_until(session, stop, [&](const ApiClient& client) {
         return client.renew_telemetry_subscription(subscription_id);
     });
     if (!reply) {
@@ -104,15 +118,9 @@ std::optional<LiveDeviceListing> list_live_devices(const std::shared_ptr<CloudSe
     if (link.is_cancelled()) {
         return std::nullopt;
     }
-    // The request is abandoned as soon as the link stops. A renewal of the token that the
-    // listing waits for is the session's, shared with its other callers, and runs to its end.
-    const orsolt::api::CancelFlag abandon = orsolt::api::new_cancel_flag();
-    const std::uint64_t watch =
-        link.on_cancel([abandon] { orsolt::api::cancel_flag_set(abandon); });
-    const ApiClient client = session->api_client().abandoned_when(abandon);
-    auto reply = cloud_call(
-        *session, [&](const ApiClient&) { return client.list_live_devices(organization_id); });
-    link.forget(watch);
+    auto reply = cloud_call_until(*session, link, [&](const ApiClient& client) {
+        return client.list_live_devices(organization_id);
+    });
     if (link.is_cancelled()) {
         return std::nullopt;
     }

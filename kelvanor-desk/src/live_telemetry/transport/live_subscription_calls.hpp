@@ -21,14 +21,15 @@ struct LiveChannelName {
     std::uint16_t id = 0;
 };
 
+// Each request is abandoned once `link` is cancelled.
 std::expected<LiveSubscription, LiveLinkError> create_live_subscription(
     CloudSession& session, const std::string& telemetry_stream_id, const std::string& offer,
-    const std::string& idempotency_key);
+    const std::string& idempotency_key, const CancellationToken& link);
 std::expected<LiveChannelName, LiveLinkError> complete_live_subscription(
-    CloudSession& session, const std::string& subscription_id);
-// The new expiry time.
+    CloudSession& session, const std::string& subscription_id, const CancellationToken& link);
+// The new expiry time; the request is abandoned once `stop` is cancelled.
 std::expected<std::string, LiveLinkError> renew_live_subscription(
-    CloudSession& session, const std::string& subscription_id);
+    CloudSession& session, const std::string& subscription_id, const CancellationToken& stop);
 // Best effort, bounded by `limit`; the outcome is not reported.
 void delete_live_subscription(const std::shared_ptr<CloudSession>& session,
                               const std::string& subscription_id, std::chrono::milliseconds limit);

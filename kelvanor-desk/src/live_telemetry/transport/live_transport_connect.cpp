@@ -31,9 +31,14 @@ std::expected<LiveSubscription, LiveLinkError> subscribe(const LiveAttemptContex
     const std::string idempotency_key = random_uuid_v4();
     for (std::uint64_t subscription_attempt = 0;; ++subscription_attempt) {
         auto created = create_live_subscription(
-            *context.session, context.device.telemetry_stream_id, offer, idempotency_key);
+            *context.session, context.device.telemetry_stream_id, offer, idempotency_key, token);
+        // A subscription made is recorded, so the teardown of a cancelled attempt deletes it; a
+        // request dropped with the attempt leaves one the cloud may have made to expire.
         if (created) {
             return created;
+        }
+        if (token.is_cancelled()) {
+            return std::unexpected(plain(live_cancelled_message));
         }
         const LiveLinkError& error = created.error();
         if (error.terminal || error.status_code == 404 || subscription_attempt >= 3) {
@@ -97,7 +102,11 @@ LiveLinkOutcome connect(const LiveAttemptContext& context, PeerConnection& peer,
     if (!*connected) {
         return *connected;
     }
-    auto channel_name = complete_live_subscription(*context.session, subscription->id);
+    auto channel_name = complete_live_subscription(*context.session, subscription->id, token);
+    // Nothing more is set up for a cancelled attempt; its teardown deletes the subscription.
+    if (token.is_cancelled()) {
+        return {};
+    }
     if (!channel_name) {
         return std::unexpected(channel_name.error());
     }

@@ -45,8 +45,11 @@ struct LiveAttachInputs {
     LiveAttachOutputs outputs;
     std::uint64_t expected_generation = 0;
     // When set, the task first waits for it: true when the attachment was released to connect,
-    // false when it was abandoned.
-    std::function<bool(const CancellationToken&)> gate{};
+    // false when it was abandoned. The wait also ends, false, once the token is cancelled or
+    // `account_moved_on` (asked on each look) says the signed-in account changed.
+    std::function<bool(const CancellationToken& token,
+                       const std::function<bool()>& account_moved_on)>
+        gate{};
     // How often the account's generation is looked at while the task runs.
     std::chrono::milliseconds account_check{200};
 };
