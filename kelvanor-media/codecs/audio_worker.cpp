@@ -129,9 +129,8 @@ class OutputStream {
         return true;
     }
 
-    // A stream that stopped on its own (its device failed or went away) is logged once, after a
-    // prefix naming the audio output, with what the library says of it; the player goes on
-    // without sound.
+    // A stream that stopped on its own (its device failed or went away) is logged once, in the
+    // library's words when it has any; the player goes on without sound.
     void report_if_stopped() {
         if (!stream_ || stop_reported_)
             return;
@@ -145,7 +144,7 @@ class OutputStream {
             text = Pa_GetErrorText(active);
         else if (host && host->errorText && *host->errorText)
             text = host->errorText;
-        log().error("audio output: {}", text);
+        log().error("{}", text);
     }
 
   private:

@@ -1,6 +1,6 @@
 #include "kelvanor-desk/track_editor/satellite_viewport_fetch.hpp"
 
-#include <nlohmann/json.hpp>
+#include "telemetry-lib/util/json_reader.hpp"
 
 namespace kelvanor::desk {
 
@@ -17,8 +17,12 @@ std::optional<std::string> trimmed(const std::string& text) {
 }  // namespace
 
 std::variant<ViewportLoaded, ViewportFailed> parse_viewport_reply(std::string_view body) {
-    const auto json = nlohmann::json::parse(body, nullptr, false);
-    if (json.is_discarded() || !json.is_object())
+    // A reply that does not parse is told in the parser's own words, with its place.
+    auto read = telemetry::json::read_json(body);
+    if (!read)
+        return ViewportFailed{read.error().text()};
+    const telemetry::json::Json& json = *read;
+    if (!json.is_object())
         return ViewportFailed{"the maps proxy's viewport reply is not a JSON object"};
     const auto found = json.find("copyright");
     if (found == json.end())

@@ -406,8 +406,7 @@ TEST(AudioPlayer, AClipThatCannotPlayLetsTheSoundAlreadyDecodedPlayOut) {
 }
 
 // Plays on a device whose output goes to a program that has ended: the stream stops at its first
-// buffer. Ends the process, with 0 once the worker has logged that the output stopped, after the
-// prefix that names the audio output.
+// buffer. Ends the process, with 0 once the worker has logged that the output stopped.
 [[noreturn]] void play_until_the_output_stops() {
     // The broken pipe is an error of the write, not a signal that ends us.
     ::signal(SIGPIPE, SIG_IGN);
@@ -417,7 +416,7 @@ TEST(AudioPlayer, AClipThatCannotPlayLetsTheSoundAlreadyDecodedPlayOut) {
     auto player = AudioPlayer::create(1.0, 1.0, std::make_shared<std::atomic<bool>>(true));
     const auto logged = [&] {
         for (const std::string& line : ring->last_formatted())
-            if (line.find("audio output: the output stream stopped") != std::string::npos)
+            if (line.find("the output stream stopped") != std::string::npos)
                 return true;
         return false;
     };
