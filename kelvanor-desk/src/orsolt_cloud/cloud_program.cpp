@@ -501,12 +501,13 @@ void apply_job_failure(OrsoltCloud& cloud, const JobFailed& failed, kui::Context
     // The panel's status line told of the transfer ("Preparing...", "Cancelling upload..."): its
     // card tells the outcome now.
     cloud.status_text.reset();
+    // A cancelled transfer's card says only that it was cancelled: the person did it.
     cloud.show_operation_status(
         failed.operation,
         {CloudOutcome{.kind = failed.cancelled ? orsolt::ui::NotificationKind::Info
                                                : orsolt::ui::NotificationKind::Error,
                       .label = label,
-                      .message = failed.text,
+                      .message = failed.cancelled ? std::string() : failed.text,
                       .download = download}},
         cx);
 }
