@@ -118,7 +118,6 @@ void apply_page(OrsoltCloud& cloud, const CollectionLoaded& loaded) {
             offer_listed_values(cloud, loaded.list.kind, page.items);
         },
         loaded.list.page);
-    rows.loading = false;
     cloud.status_text.reset();  // a page of the team in view has come: the line is free again
 }
 
@@ -218,9 +217,6 @@ void apply_event_resources(OrsoltCloud& cloud, const EventResourcesLoaded& loade
 // is told on its event's tab until its details are asked for again.
 void apply_command_failure(OrsoltCloud& cloud, const CommandFailed& failed,
                            kui::Context<OrsoltCloud>& cx) {
-    for (auto& rows : cloud.loaded) {
-        rows.loading = false;
-    }
     cloud.event_loads_in_flight.clear();
     cloud.loading_more = false;
     // A sign-in that could not run ends here: the dialog leaves its progress, the code goes.
