@@ -235,7 +235,6 @@ void OrsoltCloud::load_collection(CollectionKind kind, kui::Context<OrsoltCloud>
     static constexpr const char* filtering[] = {"Filtering Track Definitions\u2026",
                                                 "Filtering laps\u2026", "Filtering outings\u2026"};
     if (host) {
-        loaded[index_of(kind)].loading = true;
         host->session_loop().post(
             LoadCollection{.query = resource_query_of(*asked), .fresh = true, .kind = kind});
     }
@@ -350,7 +349,6 @@ void OrsoltCloud::load_more(CollectionKind kind, kui::Context<OrsoltCloud>& cx) 
     }
     orsolt::api::ResourceQuery query = resource_query_of(*last);
     query.cursor = *cursor;
-    loaded[index_of(kind)].loading = true;
     host->session_loop().post(
         LoadCollection{.query = std::move(query), .fresh = false, .kind = kind});
     cx.notify();

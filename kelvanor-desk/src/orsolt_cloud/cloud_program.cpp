@@ -118,7 +118,6 @@ void apply_page(OrsoltCloud& cloud, const CollectionLoaded& loaded) {
             offer_listed_values(cloud, loaded.list.kind, page.items);
         },
         loaded.list.page);
-    rows.loading = false;
     cloud.status_text.reset();  // a page of the team in view has come: the line is free again
 }
 
@@ -218,9 +217,6 @@ void apply_event_resources(OrsoltCloud& cloud, const EventResourcesLoaded& loade
 // is told on its event's tab until its details are asked for again.
 void apply_command_failure(OrsoltCloud& cloud, const CommandFailed& failed,
                            kui::Context<OrsoltCloud>& cx) {
-    for (auto& rows : cloud.loaded) {
-        rows.loading = false;
-    }
     cloud.event_loads_in_flight.clear();
     cloud.loading_more = false;
     // A sign-in that could not run ends here: the dialog leaves its progress, the code goes.
@@ -501,12 +497,13 @@ void apply_job_failure(OrsoltCloud& cloud, const JobFailed& failed, kui::Context
     // The panel's status line told of the transfer ("Preparing...", "Cancelling upload..."): its
     // card tells the outcome now.
     cloud.status_text.reset();
+    // A cancelled transfer's card says only that it was cancelled: the person did it.
     cloud.show_operation_status(
         failed.operation,
         {CloudOutcome{.kind = failed.cancelled ? orsolt::ui::NotificationKind::Info
                                                : orsolt::ui::NotificationKind::Error,
                       .label = label,
-                      .message = failed.text,
+                      .message = failed.cancelled ? std::string() : failed.text,
                       .download = download}},
         cx);
 }

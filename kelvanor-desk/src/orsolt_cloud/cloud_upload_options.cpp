@@ -8,7 +8,6 @@
 #include "kelvanor-desk/orsolt_cloud/upload_dialogs.hpp"
 
 #include "orsolt-api-client/api_client.hpp"
-#include "telemetry-lib/util/log.hpp"
 
 #include <chrono>
 
@@ -166,10 +165,6 @@ kui::Task<void> fill_upload_choices(kui::WeakEntity<UploadSearchSelect> select,
         for (const auto& item : result->items) {
             options.push_back({.value = item.id, .label = upload_option_label(item)});
         }
-    } else {
-        telemetry::module_logger("kelvanor_desk::orsolt_cloud")
-            ->warn("the upload dialog's {} choices did not load: {}", page.load.selection,
-                   result.error().message);
     }
     (void)app.update(pages, [&](PagedChoiceList& list, kui::Context<PagedChoiceList>& cx) {
         list.loading = false;

@@ -51,27 +51,24 @@ struct FilterField {
     kui::Subscription changes;
 };
 
-// The options without the all-choice: a select with nothing chosen shows "All …" instead.
-std::vector<CloudSelectOption> without_all_choice(const std::vector<CloudSelectOption>& options) {
-    std::vector<CloudSelectOption> out;
-    for (const CloudSelectOption& option : options) {
-        if (!option.value.empty()) {
-            out.push_back(option);
-        }
-    }
-    return out;
-}
-
 std::string field_id(const char* name, CollectionKind kind) {
     return std::string("cloud-filter-") + name + "-" + std::to_string(static_cast<int>(kind));
 }
 
-std::vector<std::string> chosen_of(const std::optional<std::string>& value) {
-    return value ? std::vector<std::string>{*value} : std::vector<std::string>{};
+// A select's lists start with their "All …" choice, of the empty value: with no filter set, that
+// choice is the one shown, and choosing it sets no filter.
+std::optional<std::string> shown_choice(const std::optional<std::string>& value) {
+    return value.value_or("");
 }
 
-std::optional<std::string> first_of(const std::vector<std::string>& values) {
-    return values.empty() ? std::nullopt : std::optional<std::string>(values.front());
+std::vector<std::string> chosen_of(const std::optional<std::string>& value) {
+    return {value.value_or("")};
+}
+
+std::optional<std::string> filter_of(const std::vector<std::string>& values) {
+    if (values.empty() || values.front().empty())
+        return std::nullopt;
+    return values.front();
 }
 
 using ApplyRange =
@@ -235,8 +232,8 @@ kui::AnyElement render_outing_event_field(const OrsoltCloudEntity& cloud, const 
             cloud,
             {.id = field_id("event", kind),
              .look = events_filter_look,
-             .options = without_all_choice(state.collections_event_select.options),
-             .chosen = state.collections_event_filter,
+             .options = state.collections_event_select.options,
+             .chosen = shown_choice(state.collections_event_filter),
              .choose = [](OrsoltCloud& s, std::optional<std::string> value,
                           auto& cx) { s.choose_outing_event(std::move(value), cx); },
              .width_px = event_width_px},
@@ -288,8 +285,8 @@ std::vector<kui::AnyElement> render_collection_filter_fields(const OrsoltCloudEn
         cloud,
         {.id = field_id("track", kind),
          .look = tracks_filter_look,
-         .options = without_all_choice(browse.track_select.options),
-         .chosen = browse.track_filter_value,
+         .options = browse.track_select.options,
+         .chosen = shown_choice(browse.track_filter_value),
          .choose = [kind](OrsoltCloud& s, std::optional<std::string> value,
                           auto& cx) { s.choose_collection_track(kind, std::move(value), cx); },
          .width_px = track_widths_px[static_cast<std::size_t>(kind)]},
@@ -380,7 +377,7 @@ kui::AnyElement render_download_search(const OrsoltCloudEntity& cloud, const Ors
 
 std::vector<std::string> type_choice(std::uint8_t type) {
     static constexpr const char* values[] = {"trackDefinition", "lap", "outing"};
-    return type < 3 ? std::vector<std::string>{values[type]} : std::vector<std::string>{};
+    return {type < 3 ? values[type] : ""};
 }
 
 std::uint8_t type_of(const std::optional<std::string>& value) {
@@ -406,13 +403,14 @@ std::vector<kui::AnyElement> render_download_filter_fields(const OrsoltCloudEnti
         {.id = "download-type-filter",
          .look = types_filter_look,
          .multiple = false,
-         .options = {{.value = "trackDefinition", .label = "Track Definitions"},
+         .options = {{.value = "", .label = "All types"},
+                     {.value = "trackDefinition", .label = "Track Definitions"},
                      {.value = "lap", .label = "Laps"},
                      {.value = "outing", .label = "Outings"}},
          .chosen = type_choice(f.type),
          .change =
              [](OrsoltCloud& s, std::vector<std::string> values, kui::Context<OrsoltCloud>& cx) {
-                 s.download_filters.type = type_of(first_of(values));
+                 s.download_filters.type = type_of(filter_of(values));
                  cx.notify();
              },
          .width_px = 190},
@@ -431,17 +429,17 @@ std::vector<kui::AnyElement> render_download_filter_fields(const OrsoltCloudEnti
                                        .change =
                                            [member](OrsoltCloud& s, std::vector<std::string> values,
                                                     kui::Context<OrsoltCloud>& cx) {
-                                               s.download_filters.*member = first_of(values);
+                                               s.download_filters.*member = filter_of(values);
                                                cx.notify();
                                            },
                                        .width_px = width_px},
                                       window, app));
     };
-    single("download-track-filter", download_tracks_look, without_all_choice(f.tracks.options),
-           f.track, &DownloadFilters::track, 220);
-    single("download-user-filter", users_filter_look, without_all_choice(f.users.options), f.user,
+    single("download-track-filter", download_tracks_look, f.tracks.options, f.track,
+           &DownloadFilters::track, 220);
+    single("download-user-filter", users_filter_look, f.users.options, f.user,
            &DownloadFilters::user, 210);
-    single("download-team-filter", teams_filter_look, without_all_choice(f.teams.options), f.team,
+    single("download-team-filter", teams_filter_look, f.teams.options, f.team,
            &DownloadFilters::team, 210);
     fields.push_back(render_date_range_field(
         cloud, "download-date-filter", f.imported_at,

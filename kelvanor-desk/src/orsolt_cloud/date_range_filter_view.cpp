@@ -245,7 +245,6 @@ kui::AnyElement DateRangeFilterView::render(kui::Window& window, Cx& cx) {
         .border_1()
         .border_color(design::design_color(highlighted ? "primary" : "transparent"))
         .bg(design::design_color("selected"))
-        .cursor_pointer()
         .on_click(on_view(
             weak, [](DateRangeFilterView& v, kui::Window& w, Cx& vcx) { v.open_popover(w, vcx); }))
         .child(recorder([weak](kui::Bounds b, kui::Window&, kui::App& app) {

@@ -65,10 +65,6 @@ void OrsoltCloud::apply_live_discovery_result(LiveDeviceSearchResult result,
         live_devices_error = live_discovery_stopped_message;
     } else if (!*result) {
         live_devices_error = result->error();
-        if (result->error() == session_expired_message) {
-            // The session can no longer renew: it ends as it does for any command.
-            host->session_loop().post(ExpireSession{}, start.session_generation);
-        }
     } else {
         telemetry::module_logger("kelvanor_desk::orsolt_cloud")
             ->info("Live device discovery returned {} accessible publishers", (*result)->size());

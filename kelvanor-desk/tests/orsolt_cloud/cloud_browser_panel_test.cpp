@@ -136,7 +136,8 @@ TEST_F(CollectionUploadButtons, AnOutingIsOfferedForUploadOnlyWithASavedCurrentT
 // Each upload button carries the cloud upload icon; a page on its way shows the table's empty
 // text, as the rows the tab holds are none.
 TEST_F(CollectionUploadButtons, TheUploadButtonShowsItsIconAndALoadingTableItsEmptyText) {
-    change([](OrsoltCloud& c) { c.loaded[1].loading = true; });
+    // The laps asked for, with no page come yet.
+    run([](OrsoltCloud& c, auto& cx) { c.load_collection(CollectionKind::laps, cx); });
     ASSERT_TRUE(offered(CloudTab::laps, "Upload Laps"));
     const kui::Window::AccessNode* upload = w.button("Upload Laps");
     bool icon_inside = false;

@@ -67,6 +67,7 @@ TEST_F(CloudOperationCards, RunningFailedAndCancelledOperationsReadAsUploadsAndD
         shows(texts, "The connection was interrupted. Check your connection and try again."));
     EXPECT_FALSE(shows(texts, "error sending request: connection refused"));
     EXPECT_TRUE(shows(texts, "Cancelled download of Lap 7"));
+    EXPECT_FALSE(shows(texts, download_cancelled_message)) << "a cancelled card has no text";
     EXPECT_FALSE(shows(texts, "Uploading ring.ktrck"));
     EXPECT_EQ(w.button("Cancel"), nullptr) << "an ended operation has nothing to cancel";
 }

@@ -90,6 +90,7 @@ TEST_F(CloudSessionExpiryTest, ASignOutLeavesTheRunningOperationsToTheRuntime) {
         std::get_if<CloudOutcome>(&state().operation_notifications.at(upload).content.state);
     ASSERT_NE(outcome, nullptr);
     EXPECT_EQ(outcome->kind, orsolt::ui::NotificationKind::Info);
+    EXPECT_EQ(outcome->message, "") << "a cancelled card has no text";
 }
 
 }  // namespace

@@ -647,27 +647,46 @@ TEST_F(CollectionFilters, ATrackPickedInTheDrawnRowReloadsWithIt) {
     });
     open_panel(*this);
     w.settle();
-    std::optional<kui::Bounds> search;
-    for (const auto& node : w.window.access_nodes())
-        if (node.info.role == kui::AccessRole::text_input)
-            search = node.bounds;
-    ASSERT_TRUE(search);
+    const auto search = [&] {
+        std::optional<kui::Bounds> found;
+        for (const auto& node : w.window.access_nodes())
+            if (node.info.role == kui::AccessRole::text_input)
+                found = node.bounds;
+        return found;
+    };
+    ASSERT_TRUE(search());
     // On Outings the row reads: search (240 px), driver (210 px), event (200 px), then the
     // track, each box 8 px apart.
-    EXPECT_FLOAT_EQ(search->size.width, 240.F);
-    w.click_at(
-        {search->right() + 8 + 210 + 8 + 200 + 8 + 30, search->origin.y + search->size.height / 2});
-    w.settle();
-    // The menu lists the tracks by label: Spa first.
-    std::vector<kui::Point> rows;
-    for (const auto& node : w.window.access_nodes())
-        if (node.info.role == kui::AccessRole::list_item)
-            rows.push_back(node.bounds.center());
-    ASSERT_EQ(rows.size(), 2U);
-    change([](OrsoltCloud& c) { c.last_queries[2].reset(); });
-    w.click_at(rows[0]);
-    w.settle();
-    ASSERT_TRUE(state().last_queries[2]);
+    EXPECT_FLOAT_EQ(search()->size.width, 240.F);
+    // The menu lists "All tracks" first, then the tracks by label: Spa first. A row chosen
+    // there asks for the outings again.
+    const auto choose_row = [&](std::size_t row) {
+        const kui::Bounds field = *search();
+        w.click_at(
+            {field.right() + 8 + 210 + 8 + 200 + 8 + 30, field.origin.y + field.size.height / 2});
+        w.settle();
+        std::vector<kui::Point> rows;
+        for (const auto& node : w.window.access_nodes())
+            if (node.info.role == kui::AccessRole::list_item)
+                rows.push_back(node.bounds.center());
+        change([](OrsoltCloud& c) { c.last_queries[2].reset(); });
+        if (rows.size() != 3U) {
+            ADD_FAILURE() << rows.size() << " rows";
+            return false;
+        }
+        w.click_at(rows[row]);
+        w.settle();
+        return state().last_queries[2].has_value();
+    };
+    ASSERT_TRUE(choose_row(1));
+    EXPECT_EQ(state().last_queries[2]->track_id, "t1");
+
+    // "All tracks" takes the track out of the next query.
+    ASSERT_TRUE(choose_row(0));
+    EXPECT_FALSE(state().last_queries[2]->track_id);
+    EXPECT_FALSE(state().collections[2].track_filter_value);
+
+    ASSERT_TRUE(choose_row(1));
     EXPECT_EQ(state().last_queries[2]->track_id, "t1");
 
     // Clear takes the track out of the next query.

@@ -214,8 +214,8 @@ TEST(DateRangeFilterView, TheTriggerDrawsItsCalendarAndArrowIcons) {
 }
 
 // The closed trigger's border is clear until the pointer is over it, which draws it in the
-// theme's border colour.
-TEST(DateRangeFilterView, ThePointerOverTheTriggerDrawsItsBorder) {
+// theme's border colour; the pointer keeps its arrow there.
+TEST(DateRangeFilterView, ThePointerOverTheTriggerDrawsItsBorderAndKeepsItsArrow) {
     FilterWindow w;
     const auto at = w.text_at("Start");
     ASSERT_TRUE(at);
@@ -232,6 +232,7 @@ TEST(DateRangeFilterView, ThePointerOverTheTriggerDrawsItsBorder) {
     w.test_app.simulate_mouse_move(w.handle, *at);
     w.settle();
     EXPECT_EQ(trigger_border(), kit::theme_border(kit::Theme::global(w.app)));
+    EXPECT_NE(w.test_app.window(w.handle).cursor_style(), kui::CursorStyle::pointing_hand);
 }
 
 // "Clear" then "Cancel", Escape, and a release outside the popover all close it with nothing

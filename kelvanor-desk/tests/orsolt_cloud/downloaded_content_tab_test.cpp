@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <tuple>
 
 namespace kelvanor::desk {
 namespace {
@@ -63,21 +64,65 @@ TEST_F(DownloadedTab, ATypePickedShowsOnlyThatKindAndClearShowsAllAgain) {
         if (node.info.role == kui::AccessRole::text_input && !search)
             search = node.bounds;
     ASSERT_TRUE(search);
-    w.click_at({search->right() + 30, search->origin.y + search->size.height / 2});
-    w.settle();
-    std::vector<kui::Point> rows;
-    for (const auto& node : w.window.access_nodes())
-        if (node.info.role == kui::AccessRole::list_item)
-            rows.push_back(node.bounds.center());
-    ASSERT_EQ(rows.size(), 3U) << "track definitions, laps, outings";
-    w.click_at(rows[1]);
-    w.settle();
+    const auto choose_type = [&](std::size_t row) {
+        w.click_at({search->right() + 30, search->origin.y + search->size.height / 2});
+        w.settle();
+        std::vector<kui::Point> rows;
+        for (const auto& node : w.window.access_nodes())
+            if (node.info.role == kui::AccessRole::list_item)
+                rows.push_back(node.bounds.center());
+        if (rows.size() != 4U)
+            return false;  // all types, track definitions, laps, outings
+        w.click_at(rows[row]);
+        w.settle();
+        return true;
+    };
+    ASSERT_TRUE(choose_type(2));
     EXPECT_TRUE(shows("lap-a"));
+    EXPECT_FALSE(shows("outing-b") || shows("track-c"));
+
+    // "All types", chosen in the list, shows every kind again.
+    ASSERT_TRUE(choose_type(0));
+    EXPECT_EQ(state().download_filters.type, downloaded_type_all);
+    EXPECT_TRUE(shows("lap-a") && shows("outing-b") && shows("track-c"));
+    ASSERT_TRUE(choose_type(2));
     EXPECT_FALSE(shows("outing-b") || shows("track-c"));
 
     // Clear (drawn past the dialog's edge here) puts every filter back.
     run([](OrsoltCloud& c, auto& cx) { c.clear_download_filters(cx); });
     EXPECT_TRUE(shows("lap-a") && shows("outing-b") && shows("track-c"));
+}
+
+// A user or team filter is dropped by choosing "All users" or "All teams", the first row of its
+// list, as the type filter is by "All types".
+TEST_F(DownloadedTab, TheFirstRowOfAUserOrTeamListShowsEveryCopyAgain) {
+    add({"production", "user-9", "team-9", ManagedResourceKind::Lap, "lap-z"});
+    using Member = std::optional<std::string> DownloadFilters::*;
+    for (const auto& [member, value, shown] :
+         {std::tuple<Member, const char*, const char*>{&DownloadFilters::user, "user-9",
+                                                       "Unknown user"},
+          {&DownloadFilters::team, "team-9", "Unknown team"}}) {
+        change([&](OrsoltCloud& c) { c.download_filters.*member = value; });
+        ASSERT_TRUE(shows("lap-z") && !shows("lap-a")) << value;
+        w.settle();
+        // The field, above the table, shows the name of the one chosen.
+        std::optional<kui::Point> field;
+        for (const kui::TextPrimitive* text : w.window.scene().all<kui::TextPrimitive>())
+            if (text->line.text() == shown && (!field || text->origin.y < field->y))
+                field = kui::Point{text->origin.x + 4, text->origin.y + text->line_height / 2};
+        ASSERT_TRUE(field) << value;
+        w.click_at(*field);
+        w.settle();
+        std::vector<kui::Point> rows;
+        for (const auto& node : w.window.access_nodes())
+            if (node.info.role == kui::AccessRole::list_item)
+                rows.push_back(node.bounds.center());
+        ASSERT_EQ(rows.size(), 3U) << value << ": the all-choice and the two listed";
+        w.click_at(rows[0]);
+        w.settle();
+        EXPECT_EQ(state().download_filters.*member, std::nullopt) << value;
+        EXPECT_TRUE(shows("lap-a") && shows("lap-z")) << value;
+    }
 }
 
 // The tab filtered to a user shows that user's copies; once the last of them is deleted, the

@@ -1,7 +1,8 @@
 // The Live Devices tab of the cloud browser in the program's window asks the cloud on the
 // loopback for the team's live devices on a road of its own: a collection that the cloud is
 // slow to give, still loading when the tab is chosen, does not hold the devices back. A later
-// search that fails shows its error above the devices found before.
+// search that fails shows its error above the devices found before; one that finds the session
+// expired says so there and signs nobody out.
 
 #include <gtest/gtest.h>
 
@@ -156,6 +157,32 @@ TEST_F(DiscoveryRoad, TheDevicesComeWhileASlowCollectionStillLoads) {
     EXPECT_TRUE(
         program.settle_until([&] { return program.shows_text("no access to live devices"); }));
     EXPECT_TRUE(program.shows_text("Car 7 logger")) << "the devices found before stay";
+}
+
+TEST_F(DiscoveryRoad, ASearchThatFindsTheSessionExpiredSaysSoAndSignsNobodyOut) {
+    using orsolt::api::testing::oauth_error_reply;
+    using orsolt::api::testing::problem_reply;
+    auto replies = routes(
+        {json_reply(200, discovery_devices_json("Car 7 logger")),
+         problem_reply(401, R"({"type":"about:blank","title":"Unauthorized","status":401,)"
+                            R"("code":"unauthorized","detail":"token expired","requestId":"t"})")},
+        json_reply(200, discovery_empty_page));
+    // The refresh that the refused token calls for is refused too.
+    replies[orsolt::api::testing::token_route] = {
+        orsolt::api::testing::token_reply("access-1", "refresh-1"),
+        oauth_error_reply("invalid_grant")};
+    CloudTestServer api(std::move(replies), CloudTestServer::Mode::tls,
+                        CloudTestServer::Answering::side_by_side);
+    RoadProgram program(home, settings(api));
+    ASSERT_TRUE(signed_in_with_the_browser_open(program));
+    ASSERT_TRUE(click_button(program, "Live Devices"));
+    ASSERT_TRUE(program.settle_until([&] { return program.shows_text("Car 7 logger"); }));
+
+    program.let_time_pass(std::chrono::seconds(6));
+    EXPECT_TRUE(program.settle_until([&] { return program.shows_text(session_expired_message); }));
+    program.settle();
+    EXPECT_TRUE(program.shows_text("Car 7 logger")) << "the devices found before stay";
+    EXPECT_TRUE(program.shows_text("Ann Driver")) << "the browser is still signed in";
 }
 
 }  // namespace

@@ -43,7 +43,6 @@ struct CloudResourceRow {
 struct CollectionRows {
     std::vector<CloudResourceRow> rows;
     std::optional<std::string> next_cursor;
-    bool loading = false;
     friend bool operator==(const CollectionRows&, const CollectionRows&) = default;
 };
 

@@ -24,7 +24,7 @@ using CloudSelectChoice =
 struct CloudSelectFilter {
     std::string id;
     const CloudFilterLook& look;
-    std::vector<CloudSelectOption> options;  // without the "All …" option: its placeholder
+    std::vector<CloudSelectOption> options;  // the "All …" option, of the empty value, first
     std::optional<std::string> chosen;
     CloudSelectChoice choose;
     float width_px = 160;
