@@ -216,18 +216,10 @@ void TelemetryPlotSettings::select_axis(std::size_t index,
 void TelemetryPlotSettings::add_axis(kui::Context<TelemetryPlotSettings>& cx) {
     if (record_.axes.size() >= max_plot_axes)
         return;
-    // Named for its place when it is added, so that the name stays when another axis goes.
+    // Named for its place when it is added, so that the name stays when another axis goes. It
+    // starts with no traces: its "Channels" section adds them.
     plot_records::PersistedTelemetryPlotAxis added =
         axis::TelemetryPlotAxis("Axis " + std::to_string(record_.axes.size() + 1)).to_persisted();
-    // The new axis starts with one trace without a channel, so that its row is there to choose
-    // one in.
-    added.channels.push_back(
-        PersistedTelemetryPlotChannel{.id = application::Uuid::random_v4(),
-                                      .fill_opacity = 0.0,
-                                      .smoothness = 0.0,
-                                      .line_style = plot_records::LineStyle::Solid,
-                                      .point_radius = plot_records::default_point_radius,
-                                      .show_value = true});
     record_.axes.push_back(std::move(added));
     selected_ = record_.axes.size() - 1;
     rebuild(cx);

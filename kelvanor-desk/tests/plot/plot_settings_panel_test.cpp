@@ -436,19 +436,11 @@ TEST(PlotSettingsPanel, AxesAreAddedUpToFourAndRemovedDownToNone) {
     EXPECT_FALSE(w.texts("Axis 4").empty()) << "an unnamed axis is labelled by its place";
     EXPECT_EQ(w.edited().axes[1].name, "Axis 2") << "a new axis is named for its place";
     EXPECT_EQ(w.edited().axes[3].name, "Axis 4");
-    // A new axis holds one trace without a channel, its row ready for a channel to be chosen.
-    for (std::size_t added = 1; added < 4; ++added) {
-        const auto& traces = w.edited().axes[added].channels;
-        ASSERT_EQ(traces.size(), 1U) << "axis " << added + 1;
-        EXPECT_FALSE(traces[0].channel.has_value());
-        EXPECT_FALSE(traces[0].display_unit_override.has_value());
-        EXPECT_EQ(traces[0].fill_opacity, 0.0);
-        EXPECT_EQ(traces[0].smoothness, 0.0);
-        EXPECT_EQ(traces[0].point_radius, 1.5F);
-        EXPECT_EQ(traces[0].line_style, application::records::plot::LineStyle::Solid);
-        EXPECT_TRUE(traces[0].show_value);
-    }
-    EXPECT_NE(w.edited().axes[1].channels[0].id, w.edited().axes[2].channels[0].id);
+    // A new axis starts with no traces: its "Channels" section offers to add the first.
+    for (std::size_t added = 1; added < 4; ++added)
+        EXPECT_TRUE(w.edited().axes[added].channels.empty()) << "axis " << added + 1;
+    EXPECT_TRUE(w.buttons("Remove channel").empty()) << "no trace card on the shown new axis";
+    EXPECT_EQ(w.buttons("Add channel").size(), 1U);
     // Removing a middle axis shows the one before it.
     w.click(w.texts("Axis 3").back());
     ASSERT_EQ(w.panel->read(w.app).selected_axis(), 2U);
