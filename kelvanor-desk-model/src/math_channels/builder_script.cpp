@@ -257,9 +257,14 @@ GeneratedScript generate_builder_script(const BuilderForm& form,
     std::string name = trimmed(form.name);
     if (name.empty())
         name = builder_default_name;
+    // A name made only of punctuation derives no file name: the path stays empty, so the library
+    // gives the script its default name rather than a bare ".luau".
     std::string path = trimmed(form.file_path);
-    if (path.empty())
-        path = builder_name(name) + ".luau";
+    if (path.empty()) {
+        path = builder_name(name);
+        if (!path.empty())
+            path += ".luau";
+    }
     const auto op = static_cast<std::size_t>(form.operation);
     const std::string_view expression = operation_expressions[op];
     const std::string_view flush = flush_text(expression);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "kelvanor-desk-model/math_channels/library_edits.hpp"
+#include "support/temporary_folder.hpp"
 #include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
 
 namespace kelvanor::desk {
@@ -154,6 +156,33 @@ TEST(BuilderScript, WhiteSpaceOfAnyKindAroundTheFieldsIsDropped) {
         EXPECT_NE(script.source.find(c.header), std::string::npos) << c.name << "\n"
                                                                    << script.source;
     }
+}
+
+// The file a built script is created as in the library: named after the name, and a name that
+// leaves nothing once its punctuation is gone gets the library's default name, never a hidden
+// ".luau" file.
+TEST(BuilderScript, TheScriptFileIsNamedAfterTheNameOrTheLibraryDefault) {
+    testing::TemporaryFolder folder;
+    const std::filesystem::path library = folder.path() / "library";
+    const struct {
+        const char* name;
+        const char* created;
+    } cases[] = {
+        {"Brake/Throttle (%)", "brake-throttle.luau"},
+        {"%%", "math-channel.luau"},
+        {"()", "math-channel-2.luau"},
+        {" - / - ", "math-channel-3.luau"},
+        {"", "new-math-channel.luau"},
+    };
+    for (const auto& c : cases) {
+        BuilderForm form;
+        form.name = c.name;
+        const GeneratedScript script = generate_builder_script(form, {});
+        const auto created = create_library_script_file(library, script.path, script.source);
+        ASSERT_TRUE(created) << c.name << ": " << created.error();
+        EXPECT_EQ(*created, c.created) << c.name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(library / ".luau"));
 }
 
 // A rate or a sum left without a unit takes the one the calculus gives for the first operand's

@@ -8,21 +8,18 @@
 #include "kelvanor-desk/axis/axis_settings_fields.hpp"
 #include "kelvanor-desk/axis/axis_settings_section.hpp"
 #include "kelvanor-desk/components/form_fields/choice_field.hpp"
+#include "kelvanor-desk/components/tab_list/tab_list_page.hpp"
 #include "kelvanor-desk/page/shown_page_gate.hpp"
 #include "kelvanor-desk/plot/trace_style_change.hpp"
-#include "orsolt-ui/button/button.hpp"
 #include "orsolt-ui/design/token_lookups.hpp"
-#include "orsolt-ui/icon/icon_name.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/into_element.hpp"
 #include "ui-framework/text_element.hpp"
 
 namespace kelvanor::desk {
 
-using orsolt::ui::IconName;
 namespace {
 
-namespace kit = orsolt::ui;
 namespace plot_records = application::records::plot;
 namespace widgets = application::records::widgets;
 using PanelRef = kui::WeakEntity<TelemetryPlotSettings>;
@@ -86,36 +83,27 @@ kui::Div plot_section(const TelemetryPlotSettings& panel, const PanelRef& handle
     return section;
 }
 
-kui::Div axis_tabs(const TelemetryPlotSettings& panel, const PanelRef& handle, kui::Window& window,
-                   kui::App& app) {
-    const std::size_t chosen = panel.selected_axis();
-    auto tabs = kui::div();
-    tabs.id("plot-axes").flex().flex_row().flex_wrap().items_center().gap(kui::rems(0.25F));
-    for (std::size_t i = 0; i < panel.edited().axes.size(); ++i) {
-        tabs.child(kit::Button("plot-axis-tab", static_cast<std::uint64_t>(i))
-                       .label(axis::axis_display_name(panel.edited().axes[i].name, i))
-                       .selected(i == chosen)
-                       .on_click([handle, i](const kui::ClickEvent&, kui::Window&, kui::App& a) {
-                           on_panel(handle, a, [&](auto& p, auto& cx) { p.select_axis(i, cx); });
-                       })
-                       .render(window, app));
-    }
-    tabs.child(kit::Button("plot-remove-axis")
-                   .label("Remove axis")
-                   .disabled(panel.edited().axes.empty())
-                   .on_click([handle](const kui::ClickEvent&, kui::Window&, kui::App& a) {
-                       on_panel(handle, a, [&](auto& p, auto& cx) { p.remove_selected_axis(cx); });
-                   })
-                   .render(window, app));
-    tabs.child(kit::Button("plot-add-axis")
-                   .icon(IconName::path(IconName::figma_plus))
-                   .label("Add axis")
-                   .disabled(panel.edited().axes.size() >= max_plot_axes)
-                   .on_click([handle](const kui::ClickEvent&, kui::Window&, kui::App& a) {
-                       on_panel(handle, a, [&](auto& p, auto& cx) { p.add_axis(cx); });
-                   })
-                   .render(window, app));
-    return tabs;
+// One tab per axis, each with a tile that removes its axis (a plot may be left with none), and
+// "Add axis" drawn disabled once the plot holds as many axes as it may.
+TabList axis_tabs(const TelemetryPlotSettings& panel, const PanelRef& handle) {
+    const auto& axes = panel.edited().axes;
+    std::vector<kui::SharedString> labels;
+    for (std::size_t i = 0; i < axes.size(); ++i)
+        labels.emplace_back(axis::axis_display_name(axes[i].name, i));
+    const std::optional<std::size_t> shown =
+        axes.empty() ? std::nullopt : std::optional(panel.selected_axis());
+    return TabList("plot-axes", std::move(labels), shown)
+        .on_select([handle](std::size_t index, kui::Window&, kui::App& a) {
+            on_panel(handle, a, [&](auto& p, auto& cx) { p.select_axis(index, cx); });
+        })
+        .on_add("Add axis",
+                [handle](const kui::ClickEvent&, kui::Window&, kui::App& a) {
+                    on_panel(handle, a, [&](auto& p, auto& cx) { p.add_axis(cx); });
+                })
+        .add_disabled(axes.size() >= max_plot_axes)
+        .on_remove("Remove axis", [handle](std::size_t index, kui::Window&, kui::App& a) {
+            on_panel(handle, a, [&](auto& p, auto& cx) { p.remove_axis(index, cx); });
+        });
 }
 
 // The saved form of an axis with the fields the panel edited, keeping its traces.
@@ -216,31 +204,23 @@ void TelemetryPlotSettings::select_axis(std::size_t index,
 void TelemetryPlotSettings::add_axis(kui::Context<TelemetryPlotSettings>& cx) {
     if (record_.axes.size() >= max_plot_axes)
         return;
-    // Named for its place when it is added, so that the name stays when another axis goes.
+    // Named for its place when it is added, so that the name stays when another axis goes. It
+    // starts with no traces: its "Channels" section adds them.
     plot_records::PersistedTelemetryPlotAxis added =
         axis::TelemetryPlotAxis("Axis " + std::to_string(record_.axes.size() + 1)).to_persisted();
-    // The new axis starts with one trace without a channel, so that its row is there to choose
-    // one in.
-    added.channels.push_back(
-        PersistedTelemetryPlotChannel{.id = application::Uuid::random_v4(),
-                                      .fill_opacity = 0.0,
-                                      .smoothness = 0.0,
-                                      .line_style = plot_records::LineStyle::Solid,
-                                      .point_radius = plot_records::default_point_radius,
-                                      .show_value = true});
     record_.axes.push_back(std::move(added));
     selected_ = record_.axes.size() - 1;
     rebuild(cx);
 }
 
-void TelemetryPlotSettings::remove_selected_axis(kui::Context<TelemetryPlotSettings>& cx) {
+void TelemetryPlotSettings::remove_axis(std::size_t index,
+                                        kui::Context<TelemetryPlotSettings>& cx) {
     // A plot may be left with no axis at all; "Add axis" starts it again.
-    if (record_.axes.empty())
+    if (index >= record_.axes.size())
         return;
-    const std::size_t removed = selected_axis();
-    record_.axes.erase(record_.axes.begin() + static_cast<std::ptrdiff_t>(removed));
-    // The axis before the removed one is shown next (the first stays the first).
-    if (selected_ >= removed && selected_ > 0)
+    record_.axes.erase(record_.axes.begin() + static_cast<std::ptrdiff_t>(index));
+    // The choice moves back with the axes after the removed one (the first stays the first).
+    if (selected_ >= index && selected_ > 0)
         --selected_;
     rebuild(cx);
 }
@@ -411,19 +391,20 @@ kui::AnyElement TelemetryPlotSettings::render(kui::Window& window,
     auto content = kui::div();
     content.id("plot-settings").flex().flex_col().w_full().gap(kui::rems(24.F / 14));
     content.child(plot_section(*this, handle, window, app));
-    content.child(axis_tabs(*this, handle, window, app));
     // Every axis's settings are built, the shown one's kept: the fields of the others keep
     // their element state, so text typed there and not yet taken is still there on return.
     const std::size_t chosen = selected_axis();
+    std::vector<settings_form::Section> shown;
     for (std::size_t i = 0; i < axes_.size(); ++i) {
         kui::AnyElement fields = axis::render_axis_settings(
             axes_[i], plot_->read(app).axis_display_unit_at(i), window, app);
         kui::AnyElement channels = render_plot_channel_groups(*this, handle, i, window, app);
         if (i != chosen)
             continue;
-        content.child(std::move(fields));
-        content.child(std::move(channels));
+        shown.push_back(settings_form::Section().child(std::move(fields)));
+        shown.push_back(settings_form::Section().child(std::move(channels)));
     }
+    content.child(tab_list_page(axis_tabs(*this, handle), std::move(shown), window, app));
     return kui::into_any(std::move(content));
 }
 

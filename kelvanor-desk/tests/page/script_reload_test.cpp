@@ -167,6 +167,7 @@ struct ScriptReloadFixture : ::testing::Test {
         ReloadStep failing = step_until(slot, kind);
         ASSERT_TRUE(failing.job);
         testing::LogCapture log;
+        const std::uint64_t generation = script_reloads(app).generation;
         receive_reload_reply(slot,
                              {.descriptor = static_cast<std::uint8_t>(kind),
                               .done = true,
@@ -174,6 +175,8 @@ struct ScriptReloadFixture : ::testing::Test {
                               .result = {}},
                              app);
         EXPECT_TRUE(slot.failed);
+        EXPECT_EQ(script_reloads(app).generation, generation + 1)
+            << "what is still on its way from the failed work is not taken";
         EXPECT_EQ(script_reloads(app).attempts, 1u) << "one attempt counted";
         EXPECT_EQ(script_reloads(app).step, 0u) << "the scan stays at the trace";
         EXPECT_EQ(tracker->script_reload_failures.load(), 1u);
@@ -463,6 +466,27 @@ TEST_F(ScriptReloadFixture, AFailedJobIsLoggedCountedAndTriedAgain) {
                                         "error: Script reload page exceeds preparation limits or "
                                         "no longer contains the channel");
     }
+}
+
+// A failure of work that a later request already superseded changes nothing of the scan.
+TEST_F(ScriptReloadFixture, AFailureOfSupersededWorkLeavesTheScanAsItIs) {
+    publish_library(saved);
+    auto plot = owner(4, {MathChannel::scripted(saved)});
+    app.run_until_parked();
+    publish_library(edited);
+    request_script_reload(app);
+    ReloadSlot slot;
+    const ReloadStep dispatched = step_until_dispatch(slot);
+    ASSERT_TRUE(dispatched.job);
+    request_script_reload(app);
+    const std::uint64_t generation = script_reloads(app).generation;
+    receive_reload_reply(
+        slot, {.descriptor = dispatched.job->descriptor, .done = false, .generic = false}, app);
+    EXPECT_TRUE(slot.failed);
+    EXPECT_TRUE(slot.finished);
+    EXPECT_EQ(script_reloads(app).generation, generation);
+    EXPECT_EQ(script_reloads(app).attempts, 0u);
+    app.app().global_mut<traces::ChannelOwnerRegistry>().owners.erase(kui::EntityId{4});
 }
 
 // A page whose saved form is larger than 2 MiB is not patched: its trace keeps what it draws once

@@ -96,6 +96,49 @@ struct PanelWindow {
         std::ranges::sort(found, {}, [](const kui::Point& p) { return p.y; });
         return found;
     }
+    // The axis tabs from left to right.
+    std::vector<kui::Window::AccessNode> tabs() {
+        std::vector<kui::Window::AccessNode> found;
+        for (const auto& node : window().access_nodes())
+            if (node.info.role == kui::AccessRole::tab)
+                found.push_back(node);
+        std::ranges::sort(found, {}, [](const auto& node) { return node.bounds.left(); });
+        return found;
+    }
+    std::vector<std::string> tab_labels() {
+        std::vector<std::string> labels;
+        for (const auto& tab : tabs())
+            labels.emplace_back(tab.info.label.view());
+        return labels;
+    }
+    std::string shown_tab() {
+        for (const auto& tab : tabs())
+            if (tab.info.state.selected)
+                return std::string(tab.info.label.view());
+        return {};
+    }
+    // The close tile drawn on a tab, once the pointer rests on the tab.
+    std::optional<kui::Point> remove_tile(const kui::Window::AccessNode& tab) {
+        test_app.simulate_mouse_move(handle, tab.bounds.center());
+        settle();
+        for (const auto* svg : window().scene().all<kui::SvgPrimitive>())
+            if (svg->path.view() == "icons/figma-close.svg" &&
+                svg->bounds.left() >= tab.bounds.left() &&
+                svg->bounds.right() <= tab.bounds.right())
+                return svg->bounds.center();
+        return std::nullopt;
+    }
+    // Removes the axis of the shown tab through its tile.
+    void remove_shown_axis() {
+        for (const auto& tab : tabs())
+            if (tab.info.state.selected) {
+                const auto tile = remove_tile(tab);
+                ASSERT_TRUE(tile) << "the shown tab has its remove tile";
+                click(*tile);
+                return;
+            }
+        ADD_FAILURE() << "a tab is shown";
+    }
     std::vector<Channel> channels() {
         std::vector<Channel> out;
         for (const auto& trace : edited().axes.at(0).channels)
@@ -436,79 +479,68 @@ TEST(PlotSettingsPanel, AxesAreAddedUpToFourAndRemovedDownToNone) {
     EXPECT_FALSE(w.texts("Axis 4").empty()) << "an unnamed axis is labelled by its place";
     EXPECT_EQ(w.edited().axes[1].name, "Axis 2") << "a new axis is named for its place";
     EXPECT_EQ(w.edited().axes[3].name, "Axis 4");
-    // A new axis holds one trace without a channel, its row ready for a channel to be chosen.
-    for (std::size_t added = 1; added < 4; ++added) {
-        const auto& traces = w.edited().axes[added].channels;
-        ASSERT_EQ(traces.size(), 1U) << "axis " << added + 1;
-        EXPECT_FALSE(traces[0].channel.has_value());
-        EXPECT_FALSE(traces[0].display_unit_override.has_value());
-        EXPECT_EQ(traces[0].fill_opacity, 0.0);
-        EXPECT_EQ(traces[0].smoothness, 0.0);
-        EXPECT_EQ(traces[0].point_radius, 1.5F);
-        EXPECT_EQ(traces[0].line_style, application::records::plot::LineStyle::Solid);
-        EXPECT_TRUE(traces[0].show_value);
-    }
-    EXPECT_NE(w.edited().axes[1].channels[0].id, w.edited().axes[2].channels[0].id);
+    // A new axis starts with no traces: its "Channels" section offers to add the first.
+    for (std::size_t added = 1; added < 4; ++added)
+        EXPECT_TRUE(w.edited().axes[added].channels.empty()) << "axis " << added + 1;
+    EXPECT_TRUE(w.buttons("Remove channel").empty()) << "no trace card on the shown new axis";
+    EXPECT_EQ(w.buttons("Add channel").size(), 1U);
     // Removing a middle axis shows the one before it.
     w.click(w.texts("Axis 3").back());
     ASSERT_EQ(w.panel->read(w.app).selected_axis(), 2U);
-    w.click(w.buttons("Remove axis").at(0).center());
+    w.remove_shown_axis();
     ASSERT_EQ(w.edited().axes.size(), 3U);
     EXPECT_EQ(w.edited().axes[2].name, "Axis 4") << "the third axis went";
     EXPECT_EQ(w.panel->read(w.app).selected_axis(), 1U) << "the axis before it is shown";
     // Each removal takes the axis shown: the second, then the first, then the last one.
     for (int k = 0; k < 2; ++k)
-        w.click(w.buttons("Remove axis").at(0).center());
+        w.remove_shown_axis();
     ASSERT_EQ(w.edited().axes.size(), 1U);
     EXPECT_EQ(w.edited().axes[0].name, "Axis 4");
     EXPECT_EQ(w.panel->read(w.app).selected_axis(), 0U);
-    w.click(w.buttons("Remove axis").at(0).center());
+    w.remove_shown_axis();
     EXPECT_TRUE(w.edited().axes.empty()) << "a plot may be left with no axis";
     EXPECT_TRUE(w.panel->read(w.app).preview().read(w.app).axes().empty());
 }
 
-// "Remove axis" comes before "Add axis"; it can be used while the plot has an axis, "Add axis"
-// while it has fewer than four.
+// The shown tab carries its "Remove axis" tile while the plot has an axis, left of "Add axis",
+// which can be used while the plot has fewer than four.
 TEST(PlotSettingsPanel, TheAxisControlsAreUsableWithinThePlotsAxisCount) {
-    const auto controls = [](PanelWindow& w) {
-        std::optional<kui::Window::AccessNode> remove;
-        std::optional<kui::Window::AccessNode> add;
-        for (const auto& node : w.window().access_nodes()) {
-            if (node.info.role != kui::AccessRole::button)
-                continue;
-            if (node.info.label.view() == "Remove axis")
-                remove = node;
-            if (node.info.label.view() == "Add axis")
-                add = node;
-        }
-        if (!remove || !add) {
-            ADD_FAILURE() << "both axis controls are drawn";
-            return std::pair<kui::Window::AccessNode, kui::Window::AccessNode>{};
-        }
-        return std::pair{*remove, *add};
+    const auto add_button = [](PanelWindow& w) {
+        for (const auto& node : w.window().access_nodes())
+            if (node.info.role == kui::AccessRole::button && node.info.label.view() == "Add axis")
+                return std::optional(node);
+        return std::optional<kui::Window::AccessNode>();
     };
     PanelWindow w;
     const struct {
         std::size_t axes;
-        bool remove_enabled;
         bool add_enabled;
-    } steps[] = {{1, true, true}, {4, true, false}, {3, true, true}, {0, false, true}};
+    } steps[] = {{1, true}, {4, false}, {3, true}, {0, true}};
     for (const auto& step : steps) {
+        SCOPED_TRACE(step.axes);
         // A few clicks more than the way needs, in case a control does nothing.
         for (int k = 0; k < 8 && w.edited().axes.size() != step.axes; ++k) {
-            const auto [remove, add] = controls(w);
-            w.click((w.edited().axes.size() < step.axes ? add : remove).bounds.center());
+            if (w.edited().axes.size() > step.axes) {
+                w.remove_shown_axis();
+            } else if (const auto add = add_button(w)) {
+                w.click(add->bounds.center());
+            }
         }
         ASSERT_EQ(w.edited().axes.size(), step.axes);
-        const auto [remove, add] = controls(w);
-        EXPECT_LT(remove.bounds.left(), add.bounds.left()) << step.axes << " axes";
-        EXPECT_EQ(!remove.info.state.disabled, step.remove_enabled) << step.axes << " axes";
-        EXPECT_EQ(!add.info.state.disabled, step.add_enabled) << step.axes << " axes";
+        EXPECT_EQ(w.tabs().size(), step.axes) << "one tab per axis";
+        const auto add = add_button(w);
+        ASSERT_TRUE(add) << "Add axis is always drawn";
+        EXPECT_EQ(!add->info.state.disabled, step.add_enabled);
+        if (step.axes == 0)
+            continue;
+        const auto tile = w.remove_tile(w.tabs().back());
+        ASSERT_TRUE(tile);
+        EXPECT_LT(tile->x, add->bounds.left());
     }
 }
 
-// With no axis the panel shows the plot's own fields and the two controls; a click on the
-// disabled "Remove axis" changes nothing, and "Add axis" starts the plot again with "Axis 1".
+// With no axis the panel shows the plot's own fields and no tab, and "Add axis" starts the plot
+// again with "Axis 1".
 TEST(PlotSettingsPanel, APlotWithNoAxisShowsItsFieldsAndAddsAxisOne) {
     PersistedTelemetryPlot bare = three_trace_plot();
     bare.axes.clear();
@@ -517,9 +549,7 @@ TEST(PlotSettingsPanel, APlotWithNoAxisShowsItsFieldsAndAddsAxisOne) {
     EXPECT_FALSE(w.texts("Color by").empty());
     EXPECT_TRUE(w.texts("Channels").empty()) << "no axis, no traces to edit";
     EXPECT_EQ(w.panel->read(w.app).selected_axis(), 0U);
-    ASSERT_EQ(w.buttons("Remove axis").size(), 1U);
-    w.click(w.buttons("Remove axis").at(0).center());
-    EXPECT_TRUE(w.edited().axes.empty());
+    EXPECT_TRUE(w.tabs().empty()) << "no tab, so no remove tile";
     // The preview plot draws with no axis.
     kui::WindowOptions options;
     options.size = {800, 300};
@@ -533,9 +563,38 @@ TEST(PlotSettingsPanel, APlotWithNoAxisShowsItsFieldsAndAddsAxisOne) {
     ASSERT_EQ(w.edited().axes.size(), 1U);
     EXPECT_EQ(w.edited().axes[0].name, "Axis 1");
     EXPECT_EQ(w.panel->read(w.app).selected_axis(), 0U) << "the new axis is shown";
+    EXPECT_EQ(w.shown_tab(), "Axis 1");
     EXPECT_FALSE(w.texts("Channels").empty());
     w.test_app.run_until_parked();
     w.test_app.draw(preview);
+}
+
+// The axes are a row of tabs, one per axis labelled by its name or its place, the shown one
+// current: a click chooses a tab, and a tab's tile removes its own axis while the axis shown stays
+// shown.
+TEST(PlotSettingsPanel, TheAxesAreATabRowWhoseTilesRemoveTheirOwnAxis) {
+    PersistedTelemetryPlot plot = three_trace_plot();
+    for (const char* name : {"  ", "Speed"}) {
+        plot_records::PersistedTelemetryPlotAxis axis;
+        axis.name = name;
+        plot.axes.push_back(axis);
+    }
+    PanelWindow w(plot);
+    EXPECT_EQ(w.tab_labels(), (std::vector<std::string>{"Pedals", "Axis 2", "Speed"}));
+    EXPECT_EQ(w.shown_tab(), "Pedals");
+
+    w.click(w.tabs().at(1).bounds.center());
+    EXPECT_EQ(w.panel->read(w.app).selected_axis(), 1U);
+    EXPECT_EQ(w.shown_tab(), "Axis 2");
+
+    const auto tile = w.remove_tile(w.tabs().at(0));
+    ASSERT_TRUE(tile) << "a hovered tab shows its tile";
+    w.click(*tile);
+    ASSERT_EQ(w.edited().axes.size(), 2U);
+    EXPECT_EQ(w.edited().axes[0].name, "  ") << "the first axis went";
+    EXPECT_EQ(w.edited().axes[1].name, "Speed");
+    EXPECT_EQ(w.panel->read(w.app).selected_axis(), 0U) << "the axis shown stays shown";
+    EXPECT_EQ(w.tab_labels(), (std::vector<std::string>{"Axis 1", "Speed"}));
 }
 
 // A selected range of 20 m: a plot row of its own labels its length, the panel's preview never.

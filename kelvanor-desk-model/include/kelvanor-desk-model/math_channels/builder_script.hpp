@@ -90,7 +90,7 @@ std::string write_channel_input_declaration(std::string_view input,
 std::string escape_script_text(std::string_view text);
 
 struct GeneratedScript {
-    std::string path;
+    std::string path;  // empty when neither the form nor the name gives one
     std::string source;
 };
 GeneratedScript generate_builder_script(const BuilderForm& form,

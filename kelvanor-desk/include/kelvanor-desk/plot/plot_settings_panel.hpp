@@ -48,7 +48,9 @@ class TelemetryPlotSettings {
 
     void select_axis(std::size_t index, kui::Context<TelemetryPlotSettings>& cx);
     void add_axis(kui::Context<TelemetryPlotSettings>& cx);
-    void remove_selected_axis(kui::Context<TelemetryPlotSettings>& cx);
+    // Removes the axis at `index`: the axis shown stays shown, or the one before it is shown when
+    // it is the one removed.
+    void remove_axis(std::size_t index, kui::Context<TelemetryPlotSettings>& cx);
     void set_laps(application::records::widgets::DrawnLaps laps,
                   kui::Context<TelemetryPlotSettings>& cx);
     void set_color_by(application::records::widgets::ColorBy color_by,

@@ -419,20 +419,18 @@ ReloadStep script_reload_step(ReloadSlot& slot, kui::App& app) {
 namespace {
 
 // A job that gave nothing to apply is one failed attempt at the trace's reload, while its scan
-// still holds: the trace keeps what it draws, the same work is tried again (`retry_upgrade`: the
-// slot's upgrade; otherwise the trace is asked anew once the slot is let go) and the scan moves
-// past the trace once the attempts run out.
-void count_failed_attempt(ReloadSlot& slot, bool retry_upgrade, kui::App& app) {
+// still holds: the trace keeps what it draws and is asked anew once the slot is let go, and the
+// scan moves past it once the attempts run out. The failure of the current work raises the
+// generation, so that no result still on its way from that work is taken.
+void count_failed_attempt(ReloadSlot& slot, kui::App& app) {
     slot.failed = true;
+    slot.finished = true;
     ScriptReloads& reloads = script_reloads(app);
-    const bool current = slot.generation == reloads.generation;
-    if (current && ++reloads.attempts >= reload_attempt_limit) {
-        slot.finished = true;
-        advance_reload_cursor(app, false);
+    if (slot.generation != reloads.generation)
         return;
-    }
-    if (!current || !retry_upgrade)
-        slot.finished = true;
+    ++reloads.generation;
+    if (++reloads.attempts >= reload_attempt_limit)
+        advance_reload_cursor(app, false);
 }
 
 }  // namespace
@@ -442,7 +440,7 @@ void receive_reload_reply(ReloadSlot& slot, ScriptReloadReply reply, kui::App& a
         return;
     // A job that could not run to its end gave nothing; the trace draws what it drew until then.
     if (!reply.done) {
-        count_failed_attempt(slot, false, app);
+        count_failed_attempt(slot, app);
         return;
     }
     const bool upgrade = reply.descriptor == static_cast<std::uint8_t>(ReloadStepKind::Upgrade);
@@ -476,7 +474,7 @@ void receive_reload_reply(ReloadSlot& slot, ScriptReloadReply reply, kui::App& a
                 : "Script reload metadata preparation failed; preserving the visible channel");
     if (reloads.diagnostics)
         reloads.diagnostics->script_reload_failures.fetch_add(1);
-    count_failed_attempt(slot, upgrade && slot.needs_upgrade && !slot.upgrade_done, app);
+    count_failed_attempt(slot, app);
 }
 
 }  // namespace kelvanor::desk
