@@ -51,7 +51,8 @@ struct FittedBox {
     }
 };
 
-FittedBox fitted_box(std::span<const widgets::Vec2> points, const widgets::MapTransform& transform) {
+FittedBox fitted_box(std::span<const widgets::Vec2> points,
+                     const widgets::MapTransform& transform) {
     FittedBox box;
     for (const widgets::Vec2 p : points)
         box.add(transform.to_screen(p));
