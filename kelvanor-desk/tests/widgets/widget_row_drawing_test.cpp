@@ -14,6 +14,8 @@
 #include "kelvanor-desk-model/lap_data/selected_laps.hpp"
 #include "kelvanor-desk-model/state/app_settings.hpp"
 #include "kelvanor-desk-model/state/cursor.hpp"
+#include "kelvanor-desk-model/state/track_state.hpp"
+#include "kelvanor-desk/files_panel/outing_laps.hpp"
 #include "kelvanor-desk/page/preconfigured_pages.hpp"
 #include "kelvanor-desk/page/telemetry_page.hpp"
 #include "kelvanor-desk/widgets/histogram/histogram_view.hpp"
@@ -669,11 +671,11 @@ TEST_F(FollowingMap, ASelectionChangeBringsTheFollowedCarIntoTheMiddle) {
     }
 }
 
-// A followed map fits the laps it draws until the person pans or zooms it: a lap recorded far
-// away widens the fit while it is selected, and once the near laps are selected alone the map
-// fits them again around the car, whether the far lap leaves the selection or a new selection
-// takes its place.
-TEST_F(FollowingMap, ANarrowerSelectionIsFittedAgainAroundTheCar) {
+// A followed map fits the current track until the person pans or zooms it, whatever laps are
+// selected: a lap recorded far away, on another track, leaves the fit on the track while it is
+// selected, and once the near laps are selected alone the map still fits the track around the
+// car, whether the far lap leaves the selection or a new selection takes its place.
+TEST_F(FollowingMap, ASelectionChangeKeepsTheTracksFitAroundTheCar) {
     const auto maps = widget_views<widgets::TrackMapView>(page->read(app), app);
     ASSERT_FALSE(maps.empty());
     const auto& map = maps.front();
@@ -684,6 +686,8 @@ TEST_F(FollowingMap, ANarrowerSelectionIsFittedAgainAroundTheCar) {
         selection.read(app).find(map.read(app).frame().laps.at(1).lap.identity)->lap;
     const traces::test::RealLaps far_run = traces::test::vbo_laps();
     ASSERT_FALSE(far_run.laps.empty());
+    const telemetry::TrackHandle track = current_track_handle(app);
+    ASSERT_TRUE(track) << "the near laps' track is loaded";
     const auto draw = [&] {
         for (int i = 0; i < 3; ++i) {
             test_app.run_until_parked();
@@ -755,7 +759,7 @@ TEST_F(FollowingMap, ANarrowerSelectionIsFittedAgainAroundTheCar) {
          [&](SelectedLaps& s, SelectionContext& cx, kui::EntityId) {
              replace_selection(s, cx, near, whole, 0, std::nullopt, 0);
          }},
-        // Last: following stays off. The map fits the new laps, not the car's last place.
+        // Last: following stays off. The map fits the track, not the car's last place.
         {"following turned off, then the near laps selected anew",
          [&](SelectedLaps& s, SelectionContext& cx, kui::EntityId) {
              replace_selection(s, cx, near, whole, 0, std::nullopt, 0);
@@ -766,12 +770,14 @@ TEST_F(FollowingMap, ANarrowerSelectionIsFittedAgainAroundTheCar) {
         SCOPED_TRACE(narrowing.name);
         const kui::Entity<LoadedOuting> far_outing =
             testing::select_recorded_laps(app, {far_run.laps.front()});
+        // Selecting the far lap loaded its track: the near laps' track is the current one again.
+        track_state::set_track(CurrentTrack{.track = track}, false, true, app);
         app.update(selection,
                    [&](SelectedLaps& s, SelectionContext& cx) { set_reference(s, cx, whole, 0); });
         move_cursor(500.0);
         draw();
         ASSERT_EQ(map.read(app).frame().laps.size(), 3U);
-        ASSERT_LT(near_span().share, 0.1F) << "the far lap widens the fit";
+        ASSERT_GT(near_span().share, 0.5F) << "the far lap leaves the fit on the track";
         ASSERT_TRUE(car_from_centre());
         if (!narrowing.following) {
             stop_following();
@@ -784,10 +790,10 @@ TEST_F(FollowingMap, ANarrowerSelectionIsFittedAgainAroundTheCar) {
         draw();
         ASSERT_EQ(map.read(app).frame().laps.size(), 2U);
         const Span span = near_span();
-        EXPECT_GT(span.share, 0.5F) << "the near laps fill the panel on one side";
+        EXPECT_GT(span.share, 0.5F) << "the near laps' track fills the panel on one side";
         EXPECT_LT(span.share, 1.01F);
         if (!narrowing.following) {
-            EXPECT_TRUE(span.inside) << "the map fits the near laps, not the car's last place";
+            EXPECT_TRUE(span.inside) << "the map fits the track, not the car's last place";
             continue;
         }
         const auto car = car_from_centre();

@@ -1,6 +1,5 @@
 #include "kelvanor-desk/widgets/track_map/car_marker.hpp"
 
-#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -17,41 +16,6 @@ constexpr double least_direction_px = 0.001;
 
 kui::Point along(kui::Point from, kui::Point dir, float length) {
     return {from.x + dir.x * length, from.y + dir.y * length};
-}
-
-// How far a marker keeps from the clip's edge, in rems: a one-lap panel's frame (2/14) and half
-// the marker's outline (3/56).
-constexpr float edge_room_rem = 2.0F / 14.0F + 3.0F / 56.0F;
-
-// The shift along one axis that brings [low, high] inside [from, to], none when it is already
-// inside or could never fit.
-float shift_inside(float low, float high, float from, float to) {
-    if (high - low > to - from)
-        return 0.0F;
-    if (low < from)
-        return from - low;
-    if (high > to)
-        return to - high;
-    return 0.0F;
-}
-
-CarTriangle kept_inside(CarTriangle corners, kui::Bounds clip, float rem) {
-    const float room = edge_room_rem * rem;
-    float left = corners[0].x;
-    float right = left;
-    float top = corners[0].y;
-    float bottom = top;
-    for (const kui::Point& c : corners) {
-        left = std::min(left, c.x);
-        right = std::max(right, c.x);
-        top = std::min(top, c.y);
-        bottom = std::max(bottom, c.y);
-    }
-    const float dx = shift_inside(left, right, clip.left() + room, clip.right() - room);
-    const float dy = shift_inside(top, bottom, clip.top() + room, clip.bottom() - room);
-    for (kui::Point& c : corners)
-        c = {c.x + dx, c.y + dy};
-    return corners;
 }
 
 kui::Path triangle_path(const CarTriangle& corners) {
@@ -82,9 +46,7 @@ std::optional<CarTriangle> car_marker_triangle(Vec2 position, double angle,
     const kui::Point tip = along(centre, dir, 4.0F / 7.0F * rem);
     const kui::Point base = along(centre, dir, -2.0F / 7.0F * rem);
     const float half_width = 2.0F / 7.0F * rem;
-    return kept_inside(
-        CarTriangle{along(base, right, half_width), tip, along(base, right, -half_width)}, clip,
-        rem);
+    return CarTriangle{along(base, right, half_width), tip, along(base, right, -half_width)};
 }
 
 void paint_car_marker(Vec2 position, double angle, kui::Hsla colour, const MapTransform& transform,

@@ -72,13 +72,17 @@ bool within_device_pixel(kui::Point a, kui::Point b, float scale) {
 }
 
 std::vector<std::optional<kui::Point>> screen_points(const LapPath& path,
-                                                     const MapTransform& transform, float scale) {
+                                                     const MapTransform& transform, float scale,
+                                                     MissingPoint missing) {
     std::vector<std::optional<kui::Point>> out;
     out.reserve(path.points.size() / 2);
     std::optional<kui::Point> last;
     const MapProjection to_screen(transform);
     for (std::size_t i = 0; i < path.points.size(); ++i) {
         const auto& point = path.points[i];
+        // The path keeps a gap's break for the next point that has a position.
+        if (!point && missing == MissingPoint::skipped)
+            continue;
         // A gap in the recording ends the run before the point.
         const bool breaks = i < path.breaks.size() && path.breaks[i];
         if (!point || (breaks && last)) {

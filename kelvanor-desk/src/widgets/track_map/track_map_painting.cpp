@@ -40,8 +40,9 @@ float outlined_width(float w) {
 
 void paint_lap_colours(kui::Window& window, const TrackMapLap& lap, const MapTransform& transform,
                        kui::Bounds clip, const MapPaintStyle& style, TrackMapScreenCache& screen) {
-    const ScreenPoints& points =
-        screen.points(lap.lap.identity, lap.path, transform, window.scale_factor());
+    // A stretch without positions is bridged; only a gap in the recording breaks the band.
+    const ScreenPoints& points = screen.points(lap.lap.identity, lap.path, transform,
+                                               window.scale_factor(), 0.0F, MissingPoint::skipped);
     const float band = lap_band_px(style, transform);
     stroke_runs(window, points, design::design_color("panel").opacity(0.35F),
                 band + 3.0F * style.unit_px, clip);
@@ -60,8 +61,11 @@ void paint_channel(kui::Window& window, const TrackMapLap& lap, const MapTransfo
     // the nested layout only the coloured pieces are drawn: where the channel has no value the
     // map shows nothing.
     if (nested) {
+        // A nested lap has no point where its sample has no place along the track: its ribbon
+        // ends there.
         const ScreenPoints& points =
-            screen.points(lap.lap.identity, lap.path, transform, window.scale_factor(), shift);
+            screen.points(lap.lap.identity, lap.path, transform, window.scale_factor(), shift,
+                          MissingPoint::ends_run);
         stroke_runs(window, points, lap.colour, style.nested_outer_px, clip);
         stroke_runs(window, points, design::design_color("panel"), style.nested_inner_px, clip);
     }

@@ -209,15 +209,17 @@ kui::StrokeStyle bucket_stroke(float width) {
 const ScreenPoints& TrackMapScreenCache::points(std::uint64_t lap,
                                                 const std::shared_ptr<const LapPath>& path,
                                                 const MapTransform& transform, float scale,
-                                                float shift) {
+                                                float shift, MissingPoint missing) {
     Lap& held = laps_[lap];
     if (held.path != path || held.scale != scale || held.shift != shift ||
-        !same_transform(held.points_transform, transform)) {
-        held.points =
-            path ? shifted_sideways(screen_points(*path, transform, scale), shift) : ScreenPoints{};
+        held.missing != missing || !same_transform(held.points_transform, transform)) {
+        held.points = path
+                          ? shifted_sideways(screen_points(*path, transform, scale, missing), shift)
+                          : ScreenPoints{};
         held.path = path;
         held.scale = scale;
         held.shift = shift;
+        held.missing = missing;
         held.points_transform = transform;
     }
     return held.points;

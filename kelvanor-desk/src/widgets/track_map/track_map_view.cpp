@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <span>
 #include <tuple>
 
 #include <utility>
@@ -309,6 +310,7 @@ void TrackMapView::release_caches_on_close(kui::Context<TrackMapView>& cx) {
         return std::make_tuple(std::exchange(v.pieces_, {}), std::exchange(v.paths_, {}),
                                std::move(v.screen_), std::move(v.sector_pieces_),
                                std::exchange(v.placed_tracks_, {}),
+                               std::exchange(v.outline_track_, nullptr),
                                std::exchange(v.frame_, std::make_shared<TrackMapFrame>()));
     });
 }
@@ -748,6 +750,15 @@ void TrackMapView::add_track(TrackMapFrame& frame, const kui::App& app) {
     frame.track = placed_track(current_track_handle(app));
 }
 
+void TrackMapView::follow_track_outline(std::shared_ptr<const TrackOnPlane> track) {
+    if (track == outline_track_ && viewport_.rotation == outline_rotation_)
+        return;
+    viewport_.follow_outline(track ? std::span<const Vec2>(track->points)
+                                   : std::span<const Vec2>());
+    outline_track_ = std::move(track);
+    outline_rotation_ = viewport_.rotation;
+}
+
 std::shared_ptr<const TrackOnPlane> TrackMapView::placed_track(
     const telemetry::TrackHandle& track) {
     if (!track || !track->geometry() || !plane_)
@@ -857,7 +868,7 @@ bool TrackMapView::centre_on_car(const kui::App& app) {
     const auto followed = followed_lap(app);
     if (!followed || !frame_->laps[*followed].car)
         return false;
-    // Until the person pans or zooms, the map keeps fitting the laps drawn now around the car.
+    // Until the person pans or zooms, the map keeps its automatic fit around the car.
     viewport_.centre_on(*frame_->laps[*followed].car);
     return true;
 }
@@ -891,10 +902,11 @@ kui::AnyElement TrackMapView::render(kui::Window& window, kui::Context<TrackMapV
     // Only a request recentres, so that a followed map can be panned and zoomed between them.
     if (recentre_requested_ && centre_on_car(app))
         recentre_requested_ = false;
+    add_track(*frame_, app);
+    follow_track_outline(frame_->track);
     frame_->viewport = viewport_;
     add_channel_pieces(*frame_, app);
     add_reference_offsets(*frame_, app);
-    add_track(*frame_, app);
     if (saved_.color_mode == TrackMapColorMode::best_sectors)
         add_best_sectors(*frame_, window, app);
     frame_->paths_key = paths_key(*frame_, channel_trace_ ? channel_trace_->version() : 0);

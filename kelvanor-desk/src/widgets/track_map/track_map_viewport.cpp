@@ -123,13 +123,13 @@ Vec2 turned(Vec2 p, Turn t) {
     return {p.x * t.cos + p.y * t.sin, -p.x * t.sin + p.y * t.cos};
 }
 
-void recompute_bounds(TrackMapViewport& v) {
-    if (v.outline.empty())
-        return;
+// The points' bounds in the rotated frame, widened by 5 % of their size on every side; points
+// whose bounds are not finite change nothing.
+void bound_points(TrackMapViewport& v, std::span<const Vec2> points) {
     const Turn t = turn_of(v.rotation);
     Vec2 lo{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
     Vec2 hi{-lo.x, -lo.y};
-    for (const Vec2& p : v.outline) {
+    for (const Vec2& p : points) {
         const Vec2 r = turned(p, t);
         lo = {std::min(lo.x, r.x), std::min(lo.y, r.y)};
         hi = {std::max(hi.x, r.x), std::max(hi.y, r.y)};
@@ -142,6 +142,26 @@ void recompute_bounds(TrackMapViewport& v) {
     v.bounds_max = {hi.x + margin.x, hi.y + margin.y};
     v.has_bounds = true;
     v.needs_fit = true;
+}
+
+void recompute_bounds(TrackMapViewport& v) {
+    bound_points(v, v.outline);
+}
+
+// The metres a cell's square spans when the bounds fill the cell less `padding` on every side
+// along the axis that limits them.
+float fitted_span(const TrackMapViewport& v, Cell cell, float padding) {
+    const float side = cell.side();
+    const float p = 2.0F * std::max(padding, 0.0F);
+    const float ax = std::max(cell.width - p, 1.0F) / side;
+    const float ay = std::max(cell.height - p, 1.0F) / side;
+    const auto width = static_cast<float>(v.bounds_max.x - v.bounds_min.x);
+    const auto height = static_cast<float>(v.bounds_max.y - v.bounds_min.y);
+    return std::max(std::max(width / ax, height / ay), least_fit_scale);
+}
+
+Vec2 bounds_centre(const TrackMapViewport& v) {
+    return {0.5 * (v.bounds_min.x + v.bounds_max.x), 0.5 * (v.bounds_min.y + v.bounds_max.y)};
 }
 
 }  // namespace
@@ -157,6 +177,11 @@ TrackMapViewport TrackMapViewport::with_points(std::span<const Vec2> points) {
     viewport.fit_to_track = false;
     viewport.set_points(points);
     return viewport;
+}
+
+void TrackMapViewport::follow_outline(std::span<const Vec2> points) {
+    has_bounds = false;
+    bound_points(*this, points);
 }
 
 void TrackMapViewport::set_points(std::span<const Vec2> points) {
@@ -190,19 +215,14 @@ bool TrackMapViewport::fit(kui::Bounds area) {
     const Cell cell = cell_of(*this);
     if (!cell.usable())
         return false;
-    const float side = cell.side();
-    const float p = 2.0F * std::max(padding, 0.0F);
-    const float ax = std::max(cell.width - p, 1.0F) / side;
-    const float ay = std::max(cell.height - p, 1.0F) / side;
-    const auto width = static_cast<float>(bounds_max.x - bounds_min.x);
-    const auto height = static_cast<float>(bounds_max.y - bounds_min.y);
-    const float s = std::max(std::max(width / ax, height / ay), least_fit_scale);
+    const float s = fitted_span(*this, cell, padding);
+    const Vec2 centre = bounds_centre(*this);
     a = s;
     b = 0.0F;
     c = 0.0F;
     d = s;
-    tx = static_cast<float>(0.5 * (bounds_min.x + bounds_max.x)) - s / 2.0F;
-    ty = static_cast<float>(0.5 * (bounds_min.y + bounds_max.y)) - s / 2.0F;
+    tx = static_cast<float>(centre.x) - s / 2.0F;
+    ty = static_cast<float>(centre.y) - s / 2.0F;
     needs_fit = false;
     return true;
 }
@@ -301,7 +321,7 @@ void TrackMapViewport::take_fit(const MapTransform& fit, kui::Bounds cell) {
 }
 
 // Centring is no pan: only the person's pan or zoom leaves the automatic fit, so that a map
-// that follows the car fits the laps of every later selection.
+// that follows the car keeps its automatic fit through every later selection.
 void TrackMapViewport::centre_on(Vec2 point) {
     if (fit_to_track) {
         fit_centre = point;
@@ -322,6 +342,10 @@ MapTransform TrackMapViewport::painted(const MapExtent& extent, kui::Bounds cell
     if (!fit_to_track)
         return cell_transform(cell);
     MapTransform transform = fit_map(extent, cell, inset, rotation);
+    if (const Cell square{cell.size.width, cell.size.height}; has_bounds && square.usable()) {
+        transform.scale = square.side() / fitted_span(*this, square, inset);
+        transform.map_centre = unturned_by(bounds_centre(*this), rotation);
+    }
     if (fit_centre)
         transform.map_centre = *fit_centre;
     return transform;

@@ -75,31 +75,31 @@ TEST(CarMarker, AMarkerWhoseCentreLeavesTheClipIsNotDrawn) {
             << c.name;
 }
 
-// A car near a panel's edge is drawn whole inside it, clear of the panel's 2 px frame, rather
-// than half over the border; far from the edges it stays where the map puts it.
-TEST(CarMarker, AMarkerAtTheClipsEdgeIsDrawnWholeInside) {
+// A car near the clip's edge is drawn where the map puts it, its centre on the car, however much
+// of it crosses the edge: the clip cuts it there.
+TEST(CarMarker, AMarkerAtTheClipsEdgeStaysOnItsCarForTheClipToCut) {
     struct Case {
         const char* name;
         Vec2 position;
         double angle;
+        kui::Point centre;  // where the car is on screen
     };
     const std::vector<Case> cases = {
-        {"heading south at the foot", {0, -98}, -pi / 2},
-        {"heading east at the right", {99, 0}, 0.0},
-        {"heading west at the left", {-100, 0}, pi},
-        {"heading north at the top", {0, 99}, pi / 2},
-        {"in a corner", {-99, -99}, -3 * pi / 4},
+        {"heading south at the foot", {0, -98}, -pi / 2, {100, 198}},
+        {"heading east at the right", {99, 0}, 0.0, {199, 100}},
+        {"heading west at the left", {-100, 0}, pi, {0, 100}},
+        {"heading north at the top", {0, 99}, pi / 2, {100, 1}},
+        {"in a corner", {-99, -99}, -3 * pi / 4, {1, 199}},
     };
-    constexpr float room = 2.0F + 0.75F;  // the frame and half the outline
     for (const Case& c : cases) {
         const auto triangle = car_marker_triangle(c.position, c.angle, unit_map(), 0.0F, clip, rem);
         ASSERT_TRUE(triangle.has_value()) << c.name;
-        for (const kui::Point& corner : *triangle) {
-            EXPECT_GE(corner.x, clip.left() + room - 1e-3F) << c.name;
-            EXPECT_LE(corner.x, clip.right() - room + 1e-3F) << c.name;
-            EXPECT_GE(corner.y, clip.top() + room - 1e-3F) << c.name;
-            EXPECT_LE(corner.y, clip.bottom() - room + 1e-3F) << c.name;
-        }
+        // The arrowhead's centre (its tip twice as far ahead as its base lies behind) is the
+        // corners' mean.
+        const auto& [side, tip, other] = *triangle;
+        EXPECT_NEAR((side.x + tip.x + other.x) / 3.0F, c.centre.x, 1e-3F) << c.name;
+        EXPECT_NEAR((side.y + tip.y + other.y) / 3.0F, c.centre.y, 1e-3F) << c.name;
+        EXPECT_FALSE(clip.contains(tip)) << c.name << ": the tip lies beyond the edge";
     }
 }
 

@@ -161,9 +161,9 @@ TEST_F(SpeedMapOnTwoLaps, TheLayoutColoursItsLapsAndDrawsTheirCarsOnly) {
 }
 
 // A panel per lap, each framed 2 px wide in its lap's colour, zoomed in by a pinch: wherever
-// along the lap the cursor stands, a car near a panel's edge is drawn whole inside the panel and
-// clear of its frame, never half over it.
-TEST_F(SpeedMapOnTwoLaps, EachLapsCarStaysInsideItsFramedPanel) {
+// along the lap the cursor stands, a car is drawn centred where its lap puts it, near a panel's
+// edge too, where the panel cuts it rather than moving it off the car.
+TEST_F(SpeedMapOnTwoLaps, EachLapsCarIsDrawnOnItsCarAndItsPanelCutsIt) {
     show(wr::TrackMapChannelLayout::multiple);
     {
         const kui::Point centre = map().read(app).frame().panels.front().bounds.center();
@@ -173,30 +173,42 @@ TEST_F(SpeedMapOnTwoLaps, EachLapsCarStaysInsideItsFramedPanel) {
         test_app.draw(handle);
         ASSERT_FALSE(map().read(app).viewport().fit_to_track) << "the pinch zoomed in";
     }
-    constexpr float frame_px = 2.0F;
     std::size_t cars = 0;
+    std::size_t cut = 0;
     for (double x = 0.0; x <= 6000.0; x += 10.0) {
         move_cursor(x);
-        const auto& panels = map().read(app).frame().panels;
-        ASSERT_EQ(panels.size(), 2U);
+        const widgets::TrackMapFrame& frame = map().read(app).frame();
+        ASSERT_EQ(frame.panels.size(), 2U);
         for (const kui::PathPrimitive* path :
              test_app.window(handle).scene().all<kui::PathPrimitive>()) {
-            if (path->stroke || path->path.commands().size() != 4)
+            const auto& commands = path->path.commands();
+            if (path->stroke || commands.size() != 4)
                 continue;  // not a car's filled arrowhead
-            const kui::Bounds car = path->path.bounds();
-            const kui::Point centre = car.center();
-            for (const widgets::TrackMapPanel& panel : panels) {
-                if (!panel.bounds.contains(centre))
+            // The arrowhead's centre is its corners' mean.
+            const kui::Point centre{(commands[0].p.x + commands[1].p.x + commands[2].p.x) / 3.0F,
+                                    (commands[0].p.y + commands[1].p.y + commands[2].p.y) / 3.0F};
+            for (const widgets::TrackMapPanel& panel : frame.panels) {
+                if (!panel.bounds.contains(centre) || !panel.lap)
                     continue;
                 ++cars;
-                EXPECT_GE(car.left(), panel.bounds.left() + frame_px) << "at " << x;
-                EXPECT_LE(car.right(), panel.bounds.right() - frame_px) << "at " << x;
-                EXPECT_GE(car.top(), panel.bounds.top() + frame_px) << "at " << x;
-                EXPECT_LE(car.bottom(), panel.bounds.bottom() - frame_px) << "at " << x;
+                const widgets::TrackMapLap& lap = frame.laps.at(*panel.lap);
+                // The car at the cursor, or the faint one at the hover.
+                const auto off_by = [&](const std::optional<widgets::Vec2>& car) {
+                    if (!car)
+                        return std::numeric_limits<float>::infinity();
+                    const kui::Point at = panel.transform.to_screen(*car);
+                    return std::hypot(at.x - centre.x, at.y - centre.y);
+                };
+                EXPECT_LT(std::min(off_by(lap.car), off_by(lap.hover_car)), 0.01F) << "at " << x;
+                const kui::Bounds drawn = path->path.bounds();
+                if (drawn.left() < panel.bounds.left() || drawn.right() > panel.bounds.right() ||
+                    drawn.top() < panel.bounds.top() || drawn.bottom() > panel.bounds.bottom())
+                    ++cut;
             }
         }
     }
     EXPECT_GT(cars, 0U) << "the cars are drawn";
+    EXPECT_GT(cut, 0U) << "a car at a panel's edge crosses it";
 }
 
 // The same map saved with "follow car" on, over the laps without a track (the map then keeps

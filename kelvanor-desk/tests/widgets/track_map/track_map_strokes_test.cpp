@@ -1,11 +1,12 @@
 // The lines of a track map in lap colours as its panel paints them: flat ends and bevelled
 // corners, cut into short runs that meet halfway along a segment (so every corner keeps its join
-// and nothing is painted twice), what lies wholly outside the panel left out, and points closer
-// than one device pixel dropped.
+// and nothing is painted twice), what lies wholly outside the panel left out, points closer
+// than one device pixel dropped, and samples without a position passed over.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "kelvanor-desk/widgets/track_map/track_map_painting.hpp"
@@ -62,19 +63,34 @@ bool near(kui::Point a, kui::Point b) {
     return std::abs(a.x - b.x) < 1e-3F && std::abs(a.y - b.y) < 1e-3F;
 }
 
-// The lap drawn through the screen points `on_screen` (placed in the world where the panel's
-// transform shows them there), painted in lap colours at `scale` device pixels per pixel: its
-// strokes, in the order they are painted.
-std::vector<Stroke> painted_lap(const Points& on_screen, float scale = 1.0F) {
+// A sample of a drawn lap: where it lies on screen (none: no position), and whether the
+// recording has a gap before it.
+struct Sample {
+    std::optional<kui::Point> at;
+    bool breaks = false;
+};
+
+wr::PersistedTrackMapWidget lap_colours_map() {
+    wr::PersistedTrackMapWidget saved;
+    saved.color_mode = wr::TrackMapColorMode::lap_colors;
+    return saved;
+}
+
+// The lap drawn through the `samples` (placed in the world where the panel's transform shows
+// them), painted as the map `saved` paints it at `scale` device pixels per pixel: its strokes,
+// in the order they are painted.
+std::vector<Stroke> painted_samples(const std::vector<Sample>& samples,
+                                    const wr::PersistedTrackMapWidget& saved, float scale = 1.0F) {
     kui::TestApp test_app;
     auto frame = std::make_shared<widgets::TrackMapFrame>();
     frame->viewport.fit_to_track = false;
     const widgets::MapTransform transform = frame->viewport.cell_transform(panel_bounds);
     auto path = std::make_shared<widgets::LapPath>();
-    for (const kui::Point p : on_screen) {
+    for (const Sample& sample : samples) {
         path->positions.push_back(static_cast<double>(path->positions.size()));
-        path->points.emplace_back(transform.to_map(p));
-        path->breaks.push_back(false);
+        path->points.push_back(sample.at ? std::optional(transform.to_map(*sample.at))
+                                         : std::nullopt);
+        path->breaks.push_back(sample.breaks);
     }
     widgets::TrackMapLap lap{};
     lap.lap.identity = 1;
@@ -82,8 +98,6 @@ std::vector<Stroke> painted_lap(const Points& on_screen, float scale = 1.0F) {
     lap.colour = kui::Hsla{0.0F, 1.0F, 0.5F, 1.0F};
     frame->laps = {lap};
     frame->panels.resize(1);
-    wr::PersistedTrackMapWidget saved;
-    saved.color_mode = wr::TrackMapColorMode::lap_colors;
     const widgets::MapPaintStyle style = widgets::map_paint_style(saved, 14.0F, 1);
     const kui::WindowHandle handle = test_app.open_window<LapColoursPanel>(
         window_size, [&](kui::Window&, kui::Context<LapColoursPanel>&) {
@@ -95,6 +109,14 @@ std::vector<Stroke> painted_lap(const Points& on_screen, float scale = 1.0F) {
     std::vector<Stroke> strokes;
     collect_strokes(test_app.window(handle).scene(), strokes);
     return strokes;
+}
+
+// The same for a lap with a position at every sample, in lap colours.
+std::vector<Stroke> painted_lap(const Points& on_screen, float scale = 1.0F) {
+    std::vector<Sample> samples;
+    for (const kui::Point p : on_screen)
+        samples.push_back({.at = p, .breaks = false});
+    return painted_samples(samples, lap_colours_map(), scale);
 }
 
 // The strokes of one line (one colour and width, painted one after another) joined again into
@@ -196,6 +218,38 @@ TEST(TrackMapStrokes, PointsCloserThanOneDevicePixelAreDropped) {
         ASSERT_FALSE(lines.empty()) << c.name;
         ASSERT_EQ(lines.back().size(), 1U) << c.name;
         EXPECT_EQ(lines.back().front().size(), c.drawn) << c.name;
+    }
+}
+
+// Samples without a position (a GPS dropout) are passed over by a lap's band: the line goes
+// straight on to the next sample that has one, and only a gap in the recording ends it. A
+// nested lap's ribbon has no place along the track there, and ends.
+TEST(TrackMapStrokes, ALapsBandBridgesSamplesWithoutAPositionAndBreaksOnlyAtAGap) {
+    wr::PersistedTrackMapWidget nested;
+    nested.color_mode = wr::TrackMapColorMode::channel;
+    nested.channel_layout = wr::TrackMapChannelLayout::nested;
+    const kui::Point a{40, 100}, b{80, 100}, c{160, 100}, d{200, 100};
+    const std::vector<Sample> dropout = {{a}, {b}, {}, {}, {c}, {d}};
+    const std::vector<Sample> dropout_then_gap = {{a}, {b}, {}, {.at = c, .breaks = true}, {d}};
+    struct Case {
+        const char* name;
+        std::vector<Sample> samples;
+        wr::PersistedTrackMapWidget saved;
+        std::vector<Points> pieces;  // of every line painted
+    };
+    const Case cases[] = {
+        {"band over a dropout", dropout, lap_colours_map(), {{a, b, c, d}}},
+        {"band over a dropout and a gap", dropout_then_gap, lap_colours_map(), {{a, b}, {c, d}}},
+        {"nested ribbon over a dropout", dropout, nested, {{a, b}, {c, d}}},
+    };
+    for (const Case& c : cases) {
+        const auto lines = lines_of(painted_samples(c.samples, c.saved));
+        ASSERT_FALSE(lines.empty()) << c.name;
+        for (const auto& pieces : lines) {
+            ASSERT_EQ(pieces.size(), c.pieces.size()) << c.name;
+            for (std::size_t i = 0; i < pieces.size(); ++i)
+                EXPECT_TRUE(same_points(pieces[i], c.pieces[i])) << c.name << ", piece " << i;
+        }
     }
 }
 

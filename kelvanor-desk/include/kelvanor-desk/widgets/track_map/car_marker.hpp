@@ -2,7 +2,7 @@
 // The car on a map at the cursor: an arrowhead pointing the way the car is heading, a little
 // wider than a line, optionally outlined in the app's background colour so that it stands out on
 // a line of its own colour. A marker whose centre lies outside the clip is not drawn; one whose
-// centre lies inside is drawn whole, moved in from an edge it would cross.
+// centre lies inside is drawn where the car is, and the clip cuts what crosses its edge.
 
 #include <array>
 #include <optional>
@@ -21,10 +21,8 @@ using CarTriangle = std::array<kui::Point, 3>;
 
 // The arrowhead of a car at `position` (map metres) heading `angle` (radians counter-clockwise
 // from east), shifted `offset_px` to the right of its direction on screen, sized by the window's
-// root size `rem`; none when its centre falls outside `clip`. A marker that would cross the clip's
-// edge, or come within its outline and a panel's frame (2/14 rem) of it, is moved inside, so the
-// car is never drawn half cut by the border. A heading that turns to less than a thousandth of a
-// pixel on screen (the map zoomed far out) points right.
+// root size `rem`; none when its centre falls outside `clip`. A heading that turns to less than a
+// thousandth of a pixel on screen (the map zoomed far out) points right.
 std::optional<CarTriangle> car_marker_triangle(Vec2 position, double angle,
                                                const MapTransform& transform, float offset_px,
                                                kui::Bounds clip, float rem);

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "kelvanor-desk/widgets/track_map/map_strokes.hpp"
 #include "kelvanor-desk/widgets/track_map/track_map_geometry.hpp"
 #include "kelvanor-desk/widgets/track_map/track_map_palette.hpp"
 #include "ui-framework/path.hpp"
@@ -35,9 +36,11 @@ kui::StrokeStyle bucket_stroke(float width);
 class TrackMapScreenCache {
   public:
     // The lap's path on screen through `transform` at `scale` device pixels per pixel, `shift`
-    // pixels to its side (laps nested side by side).
+    // pixels to its side (laps nested side by side), its samples without a position as
+    // `missing` says (screen_points).
     const ScreenPoints& points(std::uint64_t lap, const std::shared_ptr<const LapPath>& path,
-                               const MapTransform& transform, float scale, float shift = 0.0F);
+                               const MapTransform& transform, float scale, float shift,
+                               MissingPoint missing);
     // The lap's pieces, per colour bucket, as the line through them for a stroke of `width`
     // pixels with flat ends and round joins (bucket_stroke): a subpath per run of pieces of the
     // bucket, reaching past a change of colour inside the lap's run with a round joint there, and
@@ -58,6 +61,7 @@ class TrackMapScreenCache {
         MapTransform points_transform;
         float scale = 0.0F;
         float shift = 0.0F;
+        MissingPoint missing = MissingPoint::ends_run;
         ScreenPoints points;
         std::shared_ptr<const ChannelPieces> pieces;
         MapTransform buckets_transform;

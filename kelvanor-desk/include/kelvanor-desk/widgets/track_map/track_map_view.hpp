@@ -215,12 +215,12 @@ class TrackMapView {
     // The same, a view still fitted starting from `fitted`.
     void prepare_viewport(const MapTransform& fitted);
     // With "follow car" on, centres the viewport on the followed lap's car, once the map has
-    // been drawn; a view still fitted keeps fitting the laps it draws. False while there is
+    // been drawn; a view still fitted keeps its automatic fit. False while there is
     // nothing to centre yet (the map not yet drawn, or no car of the followed lap at the
     // cursor), so that a request waits for it.
     bool centre_on_car(const kui::App& app);
     TrackMapView() = default;
-    // A new map starts fitted to its laps as the current track turns them: only a later track
+    // A new map starts fitted to the current track as the track turns it: only a later track
     // or turn fits it again (and brings a followed car into the middle); the car waits for the
     // first change that moves it.
     void start_on_current_track(const kui::App& app);
@@ -237,6 +237,9 @@ class TrackMapView {
     void add_best_sectors(TrackMapFrame& frame, const kui::Window& window, const kui::App& app);
     // The loaded track's points and distances on the plane, cut once per track.
     void add_track(TrackMapFrame& frame, const kui::App& app);
+    // The automatic fit shows the whole of the loaded track (`track`, placed on the plane), as
+    // the map turns it, however little of it the laps drawn cover; without one it fits the laps.
+    void follow_track_outline(std::shared_ptr<const TrackOnPlane> track);
     // Keeps the best sector under the pointer; true when it changed.
     bool hover_sector(std::optional<kui::Point> at, float rem_px);
 
@@ -307,8 +310,11 @@ class TrackMapView {
     // The tracks placed on this view's plane: the loaded one, and those the nested laps lie along.
     std::vector<std::pair<telemetry::TrackHandle, std::shared_ptr<const TrackOnPlane>>>
         placed_tracks_;
-    // The current track as the map last drew it: another one fits the map to its laps again.
+    // The current track as the map last drew it: another one fits the map to its outline again.
     telemetry::TrackHandle seen_track_;
+    // The placed track and the turn the viewport's bounds were last taken from.
+    std::shared_ptr<const TrackOnPlane> outline_track_;
+    float outline_rotation_ = 0.0F;
     std::optional<std::size_t> hovered_sector_;
     // The comparison of the frame of the window it was made for.
     struct FrameComparison {

@@ -1,14 +1,16 @@
 #pragma once
 // Where the track map looks: a transform from a cell's normalised coordinates (the centred
 // square of the cell, x to the right and y up, both 0..1) to map metres, shared by every cell of
-// the map's grid. While `fit_to_track` is set the map follows its automatic fit; a scroll over
-// the map zooms (wheel lines, or any scroll with control held) about the point under the pointer,
-// and a touchpad's pixel scroll or a right-button drag pans; any of them leaves the automatic fit.
+// the map's grid. While `fit_to_track` is set the map follows its automatic fit: the current
+// track's outline (`follow_outline`), or what the map draws while no track has one. A scroll
+// over the map zooms (wheel lines, or any scroll with control held) about the point under the
+// pointer, and a touchpad's pixel scroll or a right-button drag pans; any of them leaves the
+// automatic fit.
 //
 // A map that knows its own outline (the track editor, the finish point dialog) fits to it
-// instead: `set_points` keeps the outline's bounds in the rotated frame (the world turned
-// clockwise on screen by `rotation` degrees) widened by 5 %, and `fit` fills one cell less the
-// padding with them at the next layout. The normalised square then maps to the rotated frame,
+// at its layout instead: `set_points` keeps the outline's bounds in the rotated frame (the world
+// turned clockwise on screen by `rotation` degrees) widened by 5 %, and `fit` fills one cell less
+// the padding with them at the next layout. The normalised square then maps to the rotated frame,
 // and `world_to_unit` / `unit_to_world` carry world metres (x east, y north) to and from it.
 
 #include <cstdint>
@@ -66,6 +68,10 @@ struct TrackMapViewport {
     // A viewport fitted to `points` (world metres) at its first layout.
     static TrackMapViewport with_points(std::span<const Vec2> points);
     void set_points(std::span<const Vec2> points);
+    // The bounds of the current track's outline (world metres) as `set_points` makes them, the
+    // points not kept: the owner hands them again when the track or the rotation changes. No
+    // points leave no bounds.
+    void follow_outline(std::span<const Vec2> points);
     // Brings the degrees into (-180, 180] (not a finite number: 0); true when that changed the
     // rotation, which refits to the turned outline.
     bool set_rotation(double degrees);
@@ -95,13 +101,13 @@ struct TrackMapViewport {
     // The viewport that shows what the fitted transform shows in a cell of the bounds' size.
     void take_fit(const MapTransform& fit, kui::Bounds cell);
     // Moves the map so that every cell is centred on `point` (map metres). A map that follows
-    // its automatic fit keeps following it, at the scale that fits what it draws now; a zoomed
+    // its automatic fit keeps following it, at the scale of that fit; a zoomed
     // or panned one keeps its zoom.
     void centre_on(Vec2 point);
     // Back to the automatic fit, centred on what it fits.
     void follow_fit();
-    // What a cell of the map shows: while the map follows its automatic fit, `extent` fitted
-    // into the cell less `inset`, else the viewport.
+    // What a cell of the map shows: while the map follows its automatic fit, the bounds (or,
+    // without any, `extent`) fitted into the cell less `inset`, else the viewport.
     MapTransform painted(const MapExtent& extent, kui::Bounds cell, float inset) const;
     // How a cell draws the viewport: its centred square, y turned down.
     MapTransform cell_transform(kui::Bounds cell) const;
