@@ -10,6 +10,7 @@
 #include "kelvanor-desk/components/math_args/script_argument_sections.hpp"
 #include "kelvanor-desk/plot/plot_settings_panel.hpp"
 #include "support/plot_page_window.hpp"
+#include "support/tab_list_probe.hpp"
 #include "support/test_app.hpp"
 #include "telemetry-lib/scripting/channels/scripted_math_channel.hpp"
 #include "telemetry-lib/scripting/session/script_meta.hpp"
@@ -96,37 +97,19 @@ struct PanelWindow {
         std::ranges::sort(found, {}, [](const kui::Point& p) { return p.y; });
         return found;
     }
-    // The axis tabs from left to right.
-    std::vector<kui::Window::AccessNode> tabs() {
-        std::vector<kui::Window::AccessNode> found;
-        for (const auto& node : window().access_nodes())
-            if (node.info.role == kui::AccessRole::tab)
-                found.push_back(node);
-        std::ranges::sort(found, {}, [](const auto& node) { return node.bounds.left(); });
-        return found;
-    }
+    std::vector<kui::Window::AccessNode> tabs() { return testing::tabs_left_to_right(window()); }
     std::vector<std::string> tab_labels() {
         std::vector<std::string> labels;
         for (const auto& tab : tabs())
             labels.emplace_back(tab.info.label.view());
         return labels;
     }
-    std::string shown_tab() {
-        for (const auto& tab : tabs())
-            if (tab.info.state.selected)
-                return std::string(tab.info.label.view());
-        return {};
-    }
+    std::string shown_tab() { return testing::selected_tab_label(window()); }
     // The close tile drawn on a tab, once the pointer rests on the tab.
     std::optional<kui::Point> remove_tile(const kui::Window::AccessNode& tab) {
         test_app.simulate_mouse_move(handle, tab.bounds.center());
         settle();
-        for (const auto* svg : window().scene().all<kui::SvgPrimitive>())
-            if (svg->path.view() == "icons/figma-close.svg" &&
-                svg->bounds.left() >= tab.bounds.left() &&
-                svg->bounds.right() <= tab.bounds.right())
-                return svg->bounds.center();
-        return std::nullopt;
+        return testing::remove_tile_on(window(), tab);
     }
     // Removes the axis of the shown tab through its tile.
     void remove_shown_axis() {

@@ -13,6 +13,7 @@
 #include "orsolt-ui/design/token_lookups.hpp"
 #include "support/plot_page_window.hpp"
 #include "support/screenshot.hpp"
+#include "support/tab_list_probe.hpp"
 #include "support/test_app.hpp"
 #include "ui-framework/div.hpp"
 #include "ui-framework/scene.hpp"
@@ -82,35 +83,19 @@ struct PanelsWindow {
                 found.push_back(node);
         return found;
     }
-    // The axis tabs from left to right.
     std::vector<kui::Window::AccessNode> tabs() {
-        std::vector<kui::Window::AccessNode> found;
-        for (const auto& node : window().access_nodes())
-            if (node.info.role == kui::AccessRole::tab)
-                found.push_back(node);
-        std::ranges::sort(found, {}, [](const auto& node) { return node.bounds.left(); });
-        return found;
+        return ::kelvanor::desk::testing::tabs_left_to_right(window());
     }
     // A point on the tab's left padding, clear of its remove tile.
     static kui::Point on_tab(const kui::Window::AccessNode& tab) {
         return {tab.bounds.left() + 6, tab.bounds.center().y};
     }
-    std::string shown_tab() {
-        for (const auto& tab : tabs())
-            if (tab.info.state.selected)
-                return std::string(tab.info.label.view());
-        return {};
-    }
+    std::string shown_tab() { return ::kelvanor::desk::testing::selected_tab_label(window()); }
     // The close tile drawn on a tab, once the pointer rests on the tab.
     std::optional<kui::Point> remove_tile(const kui::Window::AccessNode& tab) {
         test_app.simulate_mouse_move(handle, tab.bounds.center());
         settle();
-        for (const auto* svg : window().scene().all<kui::SvgPrimitive>())
-            if (svg->path.view() == "icons/figma-close.svg" &&
-                svg->bounds.left() >= tab.bounds.left() &&
-                svg->bounds.right() <= tab.bounds.right())
-                return svg->bounds.center();
-        return std::nullopt;
+        return ::kelvanor::desk::testing::remove_tile_on(window(), tab);
     }
     void click(kui::Point at) {
         test_app.simulate_mouse_move(handle, at);

@@ -12,6 +12,7 @@
 #include "support/plot_page_window.hpp"
 #include "support/saved_script.hpp"
 #include "support/screenshot.hpp"
+#include "support/tab_list_probe.hpp"
 #include "support/test_app.hpp"
 #include "telemetry-lib/scripting/session/script_meta.hpp"
 #include "ui-framework/div.hpp"
@@ -70,12 +71,7 @@ struct MetricTabsWindow {
         settle();
     }
     std::vector<kui::Window::AccessNode> tabs() {
-        std::vector<kui::Window::AccessNode> found;
-        for (const auto& node : test.window(handle).access_nodes())
-            if (node.info.role == kui::AccessRole::tab)
-                found.push_back(node);
-        std::ranges::sort(found, {}, [](const auto& node) { return node.bounds.left(); });
-        return found;
+        return ::kelvanor::desk::testing::tabs_left_to_right(test.window(handle));
     }
     std::vector<std::string> labels() {
         std::vector<std::string> found;
@@ -97,16 +93,13 @@ struct MetricTabsWindow {
     }
     // Rests the pointer on a tab, so that its remove tile shows, and clicks the tile.
     bool remove(std::size_t tab) {
-        const auto bounds = tabs().at(tab).bounds;
-        test.simulate_mouse_move(handle, bounds.center());
+        const auto node = tabs().at(tab);
+        test.simulate_mouse_move(handle, node.bounds.center());
         settle();
-        for (const auto* svg : test.window(handle).scene().all<kui::SvgPrimitive>())
-            if (svg->path.view() == "icons/figma-close.svg" &&
-                svg->bounds.left() >= bounds.left() && svg->bounds.right() <= bounds.right()) {
-                click(svg->bounds.center());
-                return true;
-            }
-        return false;
+        const auto tile = ::kelvanor::desk::testing::remove_tile_on(test.window(handle), node);
+        if (tile)
+            click(*tile);
+        return tile.has_value();
     }
     void add() {
         for (const auto& node : test.window(handle).access_nodes())
