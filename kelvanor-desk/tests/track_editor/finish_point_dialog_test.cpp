@@ -504,6 +504,22 @@ TEST_F(FinishPointDialogTest, MapStrokesAreRebuiltForANewViewOnly) {
     EXPECT_EQ(e.paint_cache().builds, builds + 1);
 }
 
+// A press on the backdrop closes the dialog, as it does every dialog of the kit; one on the map
+// does not.
+TEST_F(FinishPointDialogTest, APressOnTheBackdropClosesTheDialog) {
+    ASSERT_TRUE(file);
+    open();
+    const kui::Window::AccessNode* panel = w.dialog_panel();
+    ASSERT_NE(panel, nullptr);
+    const kui::Bounds bounds = panel->bounds;
+    w.click_at(bounds.center());
+    w.settle();
+    EXPECT_EQ(w.dialog_count(), 1u);
+    w.click_at({bounds.left() / 2, bounds.center().y});
+    w.settle();
+    EXPECT_EQ(w.dialog_count(), 0u);
+}
+
 TEST_F(FinishPointDialogTest, CreateHandsTheFastestCompleteLapToTheEditorAndCloses) {
     ASSERT_TRUE(file);
     auto modal = open();
