@@ -63,7 +63,6 @@ orsolt::ui::Dialog build_dialog(const FinishPointCapture& capture, orsolt::ui::D
     form.buttons.confirm_label = "Create";
     form.on_confirm(confirm_finish_point(capture));
     form.children.push_back(kui::into_any(kui::to_any_view(capture.modal)));
-    form.close_on_backdrop_click = false;
     dialog = apply_dialog_form(std::move(form), std::move(dialog), window);
     dialog.footer_value = footer(capture, app);
     return dialog;

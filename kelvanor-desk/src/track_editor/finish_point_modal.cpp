@@ -177,6 +177,14 @@ kui::Entity<FinishPointModal> FinishPointModal::create(telemetry::FileHandle fil
     return entity;
 }
 
+bool FinishPointModal::record_canvas_bounds(kui::Bounds bounds) {
+    // `==` is false for a NaN, so such bounds never count as the same.
+    if (canvas_bounds_ == bounds)
+        return false;
+    canvas_bounds_ = bounds;
+    return true;
+}
+
 kui::Point FinishPointModal::world_to_screen(telemetry::LocalPoint world) const {
     return viewport_.unit_to_screen(viewport_.world_to_unit().apply({world.east, world.north}),
                                     canvas_bounds_);

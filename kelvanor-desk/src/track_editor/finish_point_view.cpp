@@ -161,11 +161,18 @@ void paint_preview(const FinishPointModal& modal, kui::Window& window) {
 kui::Canvas preview_canvas(const Weak& weak) {
     return kui::canvas(
         [weak](kui::Bounds bounds, kui::Window&, kui::App& app) {
-            edit(weak, app, [&](FinishPointModal& modal) {
-                modal.set_canvas_bounds(bounds);
-                modal.viewport().bounds = bounds;
-                return modal.viewport().fit(bounds);
-            });
+            (void)app.update(
+                weak, [&](FinishPointModal& modal, kui::Context<FinishPointModal>& cx) {
+                    // This frame's handle was placed from the area of the last one: a new area (a
+                    // new text size) draws it again once this frame's effects have run.
+                    if (modal.record_canvas_bounds(bounds))
+                        cx.defer([](FinishPointModal&, kui::Context<FinishPointModal>& later) {
+                            later.notify();
+                        });
+                    modal.viewport().bounds = bounds;
+                    if (modal.viewport().fit(bounds))
+                        cx.notify();
+                });
         },
         [weak](kui::Bounds, kui::Window& window, kui::App& app) {
             const auto modal = weak.upgrade();

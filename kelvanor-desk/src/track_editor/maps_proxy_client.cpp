@@ -4,12 +4,15 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <numbers>
 #include <utility>
+#include <vector>
 
 #include "kelvanor-base/http_status_text.hpp"
 #include "telemetry-lib/telemetry_files/internal_failure.hpp"
@@ -55,9 +58,98 @@ std::size_t keep_header(char* data, std::size_t size, std::size_t count, void* u
     return size * count;
 }
 
-struct CurlGlobal {
-    CurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+// Without an HTTP client no map could ever show imagery: that is no failure of one request to
+// report under a map, but a broken program.
+[[noreturn]] void no_client() {
+    telemetry::fail_invariant("failed to build maps proxy HTTP client");
+}
+
+// Idle request handles kept beyond this many are let go.
+constexpr std::size_t most_idle_handles = 16;
+
+// The process-wide HTTP client of the maps proxy: its settings, TLS sessions and name lookups
+// shared by every request, and the request handles that are not in use. A handle keeps its open
+// connections, so a request that takes one reuses what an earlier one opened. A handle serves one
+// request at a time, on whichever thread runs it: libcurl's shared connection cache is not safe
+// across threads, so connections stay with their handles.
+class MapsHttpClient {
+  public:
+    class Lease {
+      public:
+        Lease(MapsHttpClient& client, CURL* handle) : client_(&client), handle_(handle) {}
+        Lease(const Lease&) = delete;
+        Lease& operator=(const Lease&) = delete;
+        ~Lease() { client_->give_back(handle_); }
+        CURL* get() const { return handle_; }
+
+      private:
+        MapsHttpClient* client_;
+        CURL* handle_;
+    };
+
+    MapsHttpClient() {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        share_ = curl_share_init();
+        if (!share_ || curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, lock) != CURLSHE_OK ||
+            curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, unlock) != CURLSHE_OK ||
+            curl_share_setopt(share_, CURLSHOPT_USERDATA, this) != CURLSHE_OK)
+            no_client();
+        for (const curl_lock_data data : {CURL_LOCK_DATA_SSL_SESSION, CURL_LOCK_DATA_DNS})
+            if (curl_share_setopt(share_, CURLSHOPT_SHARE, data) != CURLSHE_OK)
+                no_client();
+    }
+
+    // A handle for one request, idle or new, with only the client's settings on it.
+    Lease request() {
+        CURL* handle = nullptr;
+        {
+            const std::lock_guard lock(idle_mutex_);
+            if (!idle_.empty()) {
+                handle = idle_.back();
+                idle_.pop_back();
+            }
+        }
+        if (handle)
+            curl_easy_reset(handle);  // keeps the handle's connections
+        else if (!(handle = curl_easy_init()))
+            no_client();
+        curl_easy_setopt(handle, CURLOPT_SHARE, share_);
+        curl_easy_setopt(handle, CURLOPT_USERAGENT, "Kelvanor");
+        curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+        return Lease(*this, handle);
+    }
+
+  private:
+    void give_back(CURL* handle) {
+        {
+            const std::lock_guard lock(idle_mutex_);
+            if (idle_.size() < most_idle_handles) {
+                idle_.push_back(handle);
+                return;
+            }
+        }
+        curl_easy_cleanup(handle);
+    }
+    static void lock(CURL*, curl_lock_data data, curl_lock_access, void* user) {
+        static_cast<MapsHttpClient*>(user)->locks_[static_cast<std::size_t>(data)].lock();
+    }
+    static void unlock(CURL*, curl_lock_data data, void* user) {
+        static_cast<MapsHttpClient*>(user)->locks_[static_cast<std::size_t>(data)].unlock();
+    }
+
+    CURLSH* share_ = nullptr;
+    std::array<std::mutex, CURL_LOCK_DATA_LAST> locks_;
+    std::mutex idle_mutex_;
+    std::vector<CURL*> idle_;
 };
+
+// Built on first use and never taken down: a request may still run on a background thread while
+// the process exits.
+MapsHttpClient& maps_http_client() {
+    static MapsHttpClient* const client = new MapsHttpClient();
+    return *client;
+}
 
 }  // namespace
 
@@ -93,13 +185,7 @@ std::string viewport_url(std::string_view proxy_url, std::uint8_t zoom, double n
 std::expected<MapsResponse, std::string> send_maps_request(
     const std::string& url, const std::string& install_id, const std::optional<std::string>& etag,
     const std::optional<std::string>& last_modified) {
-    static const CurlGlobal global;
-    const std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(),
-                                                                   curl_easy_cleanup);
-    // Without an HTTP client no map could ever show imagery: that is no failure of one request
-    // to report under a map, but a broken program.
-    if (!curl)
-        telemetry::fail_invariant("failed to build maps proxy HTTP client");
+    const MapsHttpClient::Lease curl = maps_http_client().request();
     curl_slist* headers =
         curl_slist_append(nullptr, ("x-kelvanor-install-id: " + install_id).c_str());
     if (etag)
@@ -111,9 +197,6 @@ std::expected<MapsResponse, std::string> send_maps_request(
     MapsResponse response;
     curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(curl.get(), CURLOPT_USERAGENT, "Kelvanor");
-    curl_easy_setopt(curl.get(), CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, keep_body);
     curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &response);
     curl_easy_setopt(curl.get(), CURLOPT_HEADERFUNCTION, keep_header);

@@ -101,6 +101,27 @@ std::vector<std::optional<double>> smooth_pedal_channel(const telemetry::Lap& la
     return telemetry::distance_window_mean(values, distances, pedal_smoothing_m);
 }
 
+// One state per given sample of the lap: its throttle and brake, or else its acceleration
+// smoothed and scaled over the samples given; none when the lap has neither.
+std::optional<std::vector<PedalState>> pedal_states_at(const telemetry::Lap& lap,
+                                                       std::span<const std::uint64_t> samples) {
+    using telemetry::OptionalRole;
+    const telemetry::TelemetryFile& file = *lap.file;
+    if (file.has_labeled_channel(OptionalRole::Throttle) &&
+        file.has_labeled_channel(OptionalRole::Brake)) {
+        std::vector<PedalState> states;
+        states.reserve(samples.size());
+        for (const std::uint64_t i : samples)
+            states.push_back(pedal_state_of(value_at(file, OptionalRole::Throttle, i),
+                                            value_at(file, OptionalRole::Brake, i)));
+        return states;
+    }
+    auto values = longitudinal_values(lap, samples);
+    if (!values)
+        return std::nullopt;
+    return signed_pedal_states(smooth_pedal_channel(lap, samples, std::move(*values)));
+}
+
 }  // namespace
 
 std::vector<std::uint64_t> positioned_lap_samples(const telemetry::Lap& lap) {
@@ -163,29 +184,17 @@ std::vector<PedalState> signed_pedal_states(std::span<const std::optional<double
 }
 
 std::optional<std::vector<PedalState>> lap_pedal_states(const telemetry::Lap& lap) {
-    using telemetry::OptionalRole;
     if (!lap.file)
         return std::nullopt;
-    const telemetry::TelemetryFile& file = *lap.file;
-    if (file.has_labeled_channel(OptionalRole::Throttle) &&
-        file.has_labeled_channel(OptionalRole::Brake)) {
-        std::vector<PedalState> states;
-        for (const std::uint64_t i : positioned_lap_samples(lap))
-            states.push_back(pedal_state_of(value_at(file, OptionalRole::Throttle, i),
-                                            value_at(file, OptionalRole::Brake, i)));
-        return states;
-    }
-    // Smoothed and scaled over every sample of the lap; the outline keeps those with a position.
     const std::vector<std::uint64_t> samples = whole_lap_samples(lap);
-    auto values = longitudinal_values(lap, samples);
-    if (!values)
+    const auto all = pedal_states_at(lap, samples);
+    if (!all)
         return std::nullopt;
-    const std::vector<PedalState> all =
-        signed_pedal_states(smooth_pedal_channel(lap, samples, std::move(*values)));
+    // The outline built from the lap keeps the samples with a position.
     std::vector<PedalState> states;
     for (std::size_t k = 0; k < samples.size(); ++k)
-        if (file.position_at_sample(samples[k]))
-            states.push_back(all[k]);
+        if (lap.file->position_at_sample(samples[k]))
+            states.push_back((*all)[k]);
     return states;
 }
 
@@ -193,11 +202,13 @@ std::vector<PedalState> pedal_states_along(const telemetry::Lap* lap,
                                            std::span<const double> outline_distances) {
     const std::vector<PedalState> neither(outline_distances.size(),
                                           PedalState{PedalKind::neither, 0.0});
-    if (!lap)
+    if (!lap || !lap->file)
         return neither;
-    const auto states = lap_pedal_states(*lap);
-    const auto samples = positioned_lap_samples(*lap);
-    if (!states || states->size() != samples.size() || samples.empty())
+    // Every sample of the lap has a distance into it, those without a position too: a point of
+    // the outline where the lap lost its position still takes the state driven there.
+    const auto samples = whole_lap_samples(*lap);
+    const auto states = pedal_states_at(*lap, samples);
+    if (!states || samples.empty())
         return neither;
     std::vector<double> distances;
     distances.reserve(samples.size());

@@ -238,6 +238,7 @@ std::vector<SatelliteLayer::DrawItem> SatelliteLayer::collect_items(
         if (const auto found = tiles_.find(key); found != tiles_.end()) {
             items.push_back({found->second, r, ids_[key]});
             last_used_[key] = now;
+            mark_fresh(key, fresh_until_[key] > now);
             // A tile no longer fresh stays drawn while the proxy is asked whether it holds.
             if (fresh_until_[key] <= now && !revalidated_.contains(key) && !hold &&
                 running_.size() < most_running)
@@ -255,7 +256,8 @@ void SatelliteLayer::limit_memory(std::size_t view_tiles, std::int64_t now) {
     const std::size_t capacity = view_tiles < 129 ? 256 : view_tiles + 128;
     if (tiles_.size() <= capacity)
         return;
-    // Sorted as (not too old, still fresh, last drawn): the too old go first, then the stale.
+    // Sorted as (not too old, fresh when stored or last drawn, last drawn): the too old go first,
+    // then the stale.
     using Candidate = std::tuple<bool, bool, std::int64_t, Key>;
     std::vector<Candidate> candidates;
     const auto until = [now](const std::map<Key, std::int64_t>& limits, const Key& key) {
@@ -265,7 +267,8 @@ void SatelliteLayer::limit_memory(std::size_t view_tiles, std::int64_t now) {
     for (const auto& [key, image] : tiles_) {
         const std::int64_t used = last_used_.contains(key) ? last_used_.at(key) : 0;
         if (used < now)
-            candidates.emplace_back(until(usable_until_, key), until(fresh_until_, key), used, key);
+            candidates.emplace_back(until(usable_until_, key), !not_fresh_.contains(key), used,
+                                    key);
     }
     std::ranges::stable_sort(candidates, {}, [](const Candidate& c) {
         return std::tuple(std::get<0>(c), std::get<1>(c), std::get<2>(c));
@@ -292,7 +295,15 @@ void SatelliteLayer::forget(const Key& key) {
     ids_.erase(key);
     usable_until_.erase(key);
     fresh_until_.erase(key);
+    not_fresh_.erase(key);
     revalidated_.erase(key);
+}
+
+void SatelliteLayer::mark_fresh(const Key& key, bool fresh) {
+    if (fresh)
+        not_fresh_.erase(key);
+    else
+        not_fresh_.insert(key);
 }
 
 bool SatelliteLayer::hold_requests(const TileRange& range, kui::App& app,
@@ -405,6 +416,7 @@ void SatelliteLayer::request(const Key& key, bool revalidate, kui::App& app,
                 result.image = image_of(loaded->tile);
                 result.fresh_until = loaded->tile.fresh_until;
                 result.usable_until = loaded->tile.stale_until;
+                result.stale = loaded->tile.stale;
                 result.revalidate = loaded->revalidate;
             } else if (auto* limited = std::get_if<TileRateLimited>(&outcome)) {
                 result.retry_at = limited->retry_at;
@@ -412,6 +424,7 @@ void SatelliteLayer::request(const Key& key, bool revalidate, kui::App& app,
                     result.image = image_of(*limited->tile);
                     result.fresh_until = limited->tile->fresh_until;
                     result.usable_until = limited->tile->stale_until;
+                    result.stale = limited->tile->stale;
                 }
             } else {
                 result.error = std::get<TileFailed>(outcome).error;
@@ -448,6 +461,7 @@ void SatelliteLayer::take_tile_result(const Key& key, TileResult result, kui::Ap
         last_used_[key] = now;
         usable_until_[key] = result.usable_until;
         fresh_until_[key] = result.fresh_until;
+        mark_fresh(key, !result.stale);
         if (result.revalidation && result.fresh_until <= now)
             revalidated_.insert(key);
         else

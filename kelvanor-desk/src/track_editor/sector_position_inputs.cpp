@@ -57,7 +57,7 @@ std::string lap_distance_text(double metres) {
 }
 
 std::optional<double> parse_degrees(std::string_view text, double limit) {
-    const auto value = orsolt::ui::parse_trimmed_number(text);
+    const auto value = parse_number(text);
     if (!value || !(std::abs(*value) <= limit))
         return std::nullopt;
     return value;

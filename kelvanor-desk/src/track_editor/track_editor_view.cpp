@@ -47,6 +47,8 @@ constexpr float side_panel_px = 340.0F;
 constexpr float handle_radius_px = 5.0F;
 constexpr float highlighted_radius_px = 7.0F;
 constexpr float hover_dot_radius_px = 5.0F;
+// The most points stroked together as one run of the outline.
+constexpr std::size_t points_per_outline_run = 64;
 
 using Weak = kui::WeakEntity<TrackEditor>;
 
@@ -109,8 +111,9 @@ kui::Hsla pedal_colour(PedalState state) {
 
 // The outline segment by segment: each in the colour of the pedal state at its end, the focused
 // sector's wider in the highlight colour, all over a wider underlay; segments wholly outside the
-// map are left out. Neighbouring segments of one style are stroked together; points falling into
-// the device pixel of the point before them are passed over.
+// map are left out. Neighbouring segments of one style are stroked together, a few dozen points
+// at a time so that a later stretch is painted over an earlier one; points falling into the
+// device pixel of the point before them are passed over.
 std::vector<OutlinePaintCache::Run> outline_runs(const TrackEditor& editor,
                                                  std::optional<std::size_t> focused,
                                                  const kui::Window& window) {
@@ -146,7 +149,7 @@ std::vector<OutlinePaintCache::Run> outline_runs(const TrackEditor& editor,
             const SegmentStyle style =
                 highlighted ? highlighted_style
                             : SegmentStyle{pedal_colour(editor.pedal_state(i)), width};
-            if (run.empty() || !(style == run_style)) {
+            if (run.empty() || !(style == run_style) || run.size() >= points_per_outline_run) {
                 flush();
                 run_style = style;
                 run.emplace_back(before);
@@ -192,14 +195,15 @@ void paint_outline(const TrackEditor& editor, std::optional<std::size_t> focused
         cache.rows = std::move(rows);
         ++cache.builds;
     }
-    // Every underlay first, so that no underlay covers the end of a line drawn before it.
+    // Run by run in order, each over its own wider underlay: where the outline passes over
+    // itself, the later stretch lies on top.
     const kui::Hsla underlay = design::visualization_tokens().panel;
     const float underlay_extra = px_of(3.0F, window);
     const kui::Bounds clip = editor.canvas_bounds();
-    for (const auto& r : cache.runs)
+    for (const auto& r : cache.runs) {
         widgets::stroke_runs(window, r.points, underlay, r.width + underlay_extra, clip);
-    for (const auto& r : cache.runs)
         widgets::stroke_runs(window, r.points, r.colour, r.width, clip);
+    }
 }
 
 // The tiles the layer holds for this view, beneath the outline, turned with the map; arriving

@@ -47,8 +47,14 @@ std::optional<std::filesystem::path> track_save_directory(
     return fallback;
 }
 
-void end_unwritten(const SharedRun& run, kui::App& app) {
+// The snapshot's outline and names are freed off the UI thread.
+void free_in_background(SharedRun run, kui::App& app) {
+    app.background().run([held = std::move(run)]() mutable { held.reset(); });
+}
+
+void end_unwritten(SharedRun run, kui::App& app) {
     TrackEditor::abandon_save(run->editor, app);
+    free_in_background(std::move(run), app);
 }
 
 void apply(const SharedRun& run, std::expected<telemetry::TrackHandle, std::string> written,
@@ -66,19 +72,22 @@ void apply(const SharedRun& run, std::expected<telemetry::TrackHandle, std::stri
         track_state::set_track(CurrentTrack{.track = std::move(*written), .source_path = target},
                                false, false, app);
     TrackEditor::finish_save(run->editor, std::move(target), run->window, app, !unchanged);
+    // A built track that did not become the current one is freed off the UI thread too.
+    if (!unchanged)
+        app.background().run([held = std::move(*written)]() mutable { held.reset(); });
 }
 
-void write(const SharedRun& run, std::filesystem::path target, kui::App& app) {
+void write(SharedRun run, std::filesystem::path target, kui::App& app) {
     // The dialogs moved while the file was chosen: the editor is no longer what the user sees.
     if (layer_of(run->window, app) != run->layer)
-        return end_unwritten(run, app);
-    app.background().run([run, target = std::move(target), &app]() mutable {
+        return end_unwritten(std::move(run), app);
+    app.background().run([run = std::move(run), target = std::move(target), &app]() mutable {
         auto written = validate_track_for_save(*run->request.snapshot, target);
-        app.foreground().post([run, written = std::move(written), target, &app]() mutable {
-            apply(run, std::move(written), std::move(target), app);
-            // The snapshot's outline and names are freed off the UI thread.
-            app.background().run([held = std::move(run)]() mutable { held.reset(); });
-        });
+        app.foreground().post(
+            [run = std::move(run), written = std::move(written), target, &app]() mutable {
+                apply(run, std::move(written), std::move(target), app);
+                free_in_background(std::move(run), app);
+            });
     });
 }
 
@@ -94,10 +103,11 @@ void open_save_dialog(const SharedRun& run, std::optional<std::filesystem::path>
         .suggested_name = suggested_track_file_name(run->request.snapshot->name).value_or("")};
     choose_files(
         dialog,
-        [run, &app](std::vector<std::filesystem::path> chosen) {
+        // The answer hands its hold of the run on: the last one is let go off the UI thread.
+        [run, &app](std::vector<std::filesystem::path> chosen) mutable {
             if (chosen.empty())
-                return end_unwritten(run, app);
-            write(run, chosen.front(), app);
+                return end_unwritten(std::move(run), app);
+            write(std::move(run), chosen.front(), app);
         },
         app);
 }
@@ -131,8 +141,10 @@ TrackSaveStarter track_file_save_starter() {
                                                      .layer = layer_of(window, app),
                                                      .track_generation = 0});
         run->track_generation = app.global<GlobalTrack>().generation;
-        if (run->request.track_file && !run->request.save_as)
-            return write(run, *run->request.track_file, app);
+        if (run->request.track_file && !run->request.save_as) {
+            auto target = *run->request.track_file;
+            return write(std::move(run), std::move(target), app);
+        }
         ask_for_target(run, app);
     };
 }

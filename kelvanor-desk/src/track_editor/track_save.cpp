@@ -11,14 +11,6 @@ namespace kelvanor::desk {
 
 namespace {
 
-std::string_view trimmed(std::string_view text) {
-    constexpr std::string_view space = " \t\n\r\f\v";
-    const auto first = text.find_first_not_of(space);
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(space) - first + 1);
-}
-
 bool geometry_valid(const TrackSaveSnapshot& snapshot) {
     const std::size_t n = snapshot.points ? snapshot.points->size() : 0;
     return n >= 2 && std::all_of(snapshot.sectors.begin(), snapshot.sectors.end(),
@@ -34,7 +26,7 @@ double saved_track_rotation(double degrees) {
 }
 
 std::optional<std::string> suggested_track_file_name(std::string_view name) {
-    const std::string_view base = trimmed(name);
+    const std::string_view base = telemetry::utf8::trim_white_space(name);
     if (base.empty())
         return std::nullopt;
     if (base.ends_with(track_file_extension))

@@ -11,6 +11,7 @@
 #include "orsolt-ui/design/token_sets.hpp"
 #include "orsolt-ui/input/input_state.hpp"
 #include "orsolt-ui/root/root.hpp"
+#include "orsolt-ui/theme/theme.hpp"
 #include "support/lap_fixture.hpp"
 #include "support/track_from_outing.hpp"
 #include "telemetry-lib/laps/geo_math.hpp"
@@ -320,6 +321,35 @@ TEST_F(FinishPointDialogTest, TheFinishPointIsCircledByItsThirtyMetreThreshold) 
     EXPECT_NEAR(discs[0].size.height, 2 * radius, 0.05 * radius);
 }
 
+// A larger text size makes the dialog and its map larger: the handle is drawn again on the point
+// in the frames the window asks for, not left where the smaller map had it.
+TEST_F(FinishPointDialogTest, TheHandleStaysOnThePointWhenTheMapChangesSize) {
+    ASSERT_TRUE(file);
+    auto modal = open();
+    const FinishPointModal& m = modal.read(w.app);
+    type(modal, on_track(*file));
+    w.settle();
+    const kui::Bounds before = m.canvas_bounds();
+    orsolt::ui::Theme::global_mut(w.app).font_size = 17.0F;
+    orsolt::ui::Theme::sync_design_tokens(w.app);
+    w.app.refresh_windows();
+    // As the event loop would: a frame only while one is asked for.
+    for (int frame = 0; frame < 4 && w.window.needs_draw(); ++frame) {
+        w.test_app.run_until_parked();
+        w.window.draw(w.app);
+    }
+    ASSERT_NE(m.canvas_bounds(), before) << "the map changed size";
+    const kui::Point centre = *m.finish_on_screen();
+    const kui::Hsla accent = orsolt::ui::design::design_color("accent");
+    std::vector<kui::Bounds> handles;
+    for (const kui::QuadPrimitive* quad : w.window.scene().all<kui::QuadPrimitive>())
+        if (quad->background == accent)
+            handles.push_back(quad->bounds);
+    ASSERT_EQ(handles.size(), 1u) << "one handle";
+    EXPECT_NEAR(handles[0].center().x, centre.x, 0.5);
+    EXPECT_NEAR(handles[0].center().y, centre.y, 0.5);
+}
+
 TEST_F(FinishPointDialogTest, AnInvalidPointClearsTheMarkerAndDisablesCreate) {
     ASSERT_TRUE(file);
     auto modal = open();
@@ -502,6 +532,22 @@ TEST_F(FinishPointDialogTest, MapStrokesAreRebuiltForANewViewOnly) {
     EXPECT_EQ(e.paint_cache().builds, builds);
     pan(editor);
     EXPECT_EQ(e.paint_cache().builds, builds + 1);
+}
+
+// A press on the backdrop closes the dialog, as it does every dialog of the kit; one on the map
+// does not.
+TEST_F(FinishPointDialogTest, APressOnTheBackdropClosesTheDialog) {
+    ASSERT_TRUE(file);
+    open();
+    const kui::Window::AccessNode* panel = w.dialog_panel();
+    ASSERT_NE(panel, nullptr);
+    const kui::Bounds bounds = panel->bounds;
+    w.click_at(bounds.center());
+    w.settle();
+    EXPECT_EQ(w.dialog_count(), 1u);
+    w.click_at({bounds.left() / 2, bounds.center().y});
+    w.settle();
+    EXPECT_EQ(w.dialog_count(), 0u);
 }
 
 TEST_F(FinishPointDialogTest, CreateHandsTheFastestCompleteLapToTheEditorAndCloses) {

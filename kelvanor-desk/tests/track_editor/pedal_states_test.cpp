@@ -113,6 +113,31 @@ TEST(PedalStates, TheAccelerationIsAveragedOverThreeMetresEitherWay) {
     }
 }
 
+// A lap that lost its position for two samples, 1 m apart: the outline of an existing track
+// takes, at each distance, the pedals of the sample driven there, the braking in the dropout
+// included, not those of the samples at its edges.
+TEST(PedalStates, AnOutlineTakesThePedalsDrivenWhereTheLapHadNoPosition) {
+    using namespace telemetry::testing;
+    auto samples =
+        samples_with({0, 1, 2, 3, 4, 5, 6}, {float_channel("pedal", {1, 1, 1, 0, 0, 1, 1}),
+                                             float_channel("stop", {0, 0, 0, 1, 1, 0, 0})});
+    replace_channel(samples, float_channel("latitude", {0, 0, 0, std::nullopt, std::nullopt, 0, 0},
+                                           telemetry::CanonicalUnit::Angle));
+    ASSERT_TRUE(
+        samples.mandatory_channel_names.set(telemetry::LabeledChannel::Throttle, named("pedal")));
+    ASSERT_TRUE(
+        samples.mandatory_channel_names.set(telemetry::LabeledChannel::Brake, named("stop")));
+    telemetry::Lap lap;
+    lap.file = std::make_shared<const telemetry::TelemetryFile>(build(std::move(samples)));
+    lap.start = 0.0;
+    lap.end = 6.0;
+    const std::vector<double> outline = {0.0, 2.2, 3.0, 3.9, 5.0, 6.0};
+    const auto T = PedalState{PedalKind::throttle, 1.0}, B = PedalState{PedalKind::brake, 1.0};
+    EXPECT_EQ(pedal_states_along(&lap, outline), (std::vector<PedalState>{T, T, B, B, T, T}));
+    // The outline built from the lap itself has no point in the dropout.
+    EXPECT_EQ(lap_pedal_states(lap)->size(), 5u);
+}
+
 TEST(PedalStates, AColourShowsWithTheSquareRootOfThePressure) {
     EXPECT_FLOAT_EQ(pedal_alpha(0.25), 0.725F);
     EXPECT_FLOAT_EQ(pedal_alpha(1.0), 1.0F);

@@ -60,14 +60,14 @@ struct DegreesCase {
     std::optional<double> longitude;
 };
 
-// The text less its blanks at both ends is the number; blanks inside it are not.
-TEST(SectorPositionInputs, ACoordinateIsTheTrimmedTextAsANumberWithinItsBound) {
+// The whole text is the number, as it stands: blanks around it or inside it make it none.
+TEST(SectorPositionInputs, ACoordinateIsTheWholeTextAsANumberWithinItsBound) {
     const std::vector<DegreesCase> cases = {
         {"45.5", 45.5, 45.5},
-        {" 45.5 ", 45.5, 45.5},
-        {"\t-12.25\n", -12.25, -12.25},
-        {"\u00a045.5\u3000", 45.5, 45.5},  // a no-break and an ideographic space
-        {" 91 ", {}, 91.0},
+        {" 45.5", {}, {}},
+        {"45.5 ", {}, {}},
+        {"\t-12.25\n", {}, {}},
+        {"\u00a045.5\u3000", {}, {}},  // a no-break and an ideographic space
         {"-90", -90.0, -90.0},
         {"91", {}, 91.0},
         {"-180", {}, -180.0},
@@ -236,10 +236,19 @@ TEST_F(PositionFormTest, TypedCoordinatesSnapTheStartFinishRowAndTheOtherRowsFol
     EXPECT_EQ(text(PositionInput::latitude),
               fmt::format("{:.7f}", points[e().sectors()[0].start_sample].lat));
 
-    // Blanks around a coordinate are no part of it: the row moves to the point typed.
+    // A coordinate framed by blanks is no number: the fields are marked and the row stays.
+    const std::uint64_t moved_to = e().sectors()[0].start_sample;
     const std::size_t other = points.size() / 4;
     type(PositionInput::latitude, fmt::format("  {:.7f}\t", points[other].lat));
     type(PositionInput::longitude, fmt::format("\u00a0{:.7f} ", points[other].lon));
+    event(PositionInput::latitude, orsolt::ui::InputEvent::Kind::press_enter);
+    EXPECT_TRUE(inputs().is_invalid(PositionInput::latitude));
+    EXPECT_TRUE(inputs().is_invalid(PositionInput::longitude));
+    EXPECT_EQ(e().sectors()[0].start_sample, moved_to);
+
+    // The same numbers as they stand move the row to the point typed.
+    type(PositionInput::latitude, fmt::format("{:.7f}", points[other].lat));
+    type(PositionInput::longitude, fmt::format("{:.7f}", points[other].lon));
     event(PositionInput::latitude, orsolt::ui::InputEvent::Kind::press_enter);
     EXPECT_FALSE(inputs().is_invalid(PositionInput::latitude));
     EXPECT_FALSE(inputs().is_invalid(PositionInput::longitude));

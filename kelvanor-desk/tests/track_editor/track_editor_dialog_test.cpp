@@ -490,8 +490,6 @@ int tile_parity(const std::string& request) {
     return static_cast<int>((x + y) % 2);
 }
 
-// With a maps proxy the editor draws its tiles under the outline once switched on; with a proxy
-// that cannot be reached it says so once and the map goes on without imagery.
 // A recorded outline holds far more points than the map has pixels along it: the editor strokes
 // one point per device pixel, also on a display of twice the density.
 TEST_F(TrackEditorDialogTest, TheOutlineIsStrokedWithOnePointPerDevicePixel) {
@@ -526,6 +524,42 @@ TEST_F(TrackEditorDialogTest, TheOutlineIsStrokedWithOnePointPerDevicePixel) {
     EXPECT_GT(stroked(2.0F), at_one) << "more pixels keep more points";
 }
 
+// The outline is painted stretch by stretch in its order, each stretch's underlay just before its
+// line: where the outline passes over itself, the later stretch lies on top of the earlier one,
+// underlay and all.
+TEST_F(TrackEditorDialogTest, EachStretchOfTheOutlineIsPaintedOverItsOwnUnderlayInOrder) {
+    auto file = telemetry::open_telemetry_file(std::filesystem::path(KELVANOR_TESTDATA_DIR) /
+                                               "vbo/25IR05_RdAm_FP1_Run05_TL.vbo");
+    ASSERT_TRUE(file) << file.error().text();
+    const auto track = track_from_outing(*file, "Road America");
+    ASSERT_TRUE(track);
+    auto editor = open_track_editor_dialog(prepare_track_editor(*track, std::nullopt, false),
+                                           w.window, w.app);
+    w.settle();
+    const kui::Hsla underlay = design::visualization_tokens().panel;
+    std::vector<const kui::PathPrimitive*> strokes;
+    for (const kui::PathPrimitive* path : w.window.scene().all<kui::PathPrimitive>())
+        if (path->stroke && (path->color == underlay || !strokes.empty()))
+            strokes.push_back(path);
+    std::size_t pairs = 0;
+    while (2 * pairs + 1 < strokes.size() && strokes[2 * pairs]->color == underlay) {
+        SCOPED_TRACE(pairs);
+        const kui::PathPrimitive& under = *strokes[2 * pairs];
+        const kui::PathPrimitive& line = *strokes[2 * pairs + 1];
+        ASSERT_NE(line.color, underlay) << "an underlay right after an underlay";
+        EXPECT_EQ(under.path.commands().size(), line.path.commands().size());
+        EXPECT_EQ(under.path.bounds(), line.path.bounds()) << "the line on its own underlay";
+        EXPECT_NEAR(under.stroke->width - line.stroke->width, 3.0F / 14.0F * w.window.rem_size(),
+                    1e-4F);
+        ++pairs;
+    }
+    EXPECT_GT(pairs, 4u);
+    for (std::size_t k = 2 * pairs; k < strokes.size(); ++k)
+        EXPECT_NE(strokes[k]->color, underlay) << "every underlay lies under the line after it";
+}
+
+// With a maps proxy the editor draws its tiles under the outline once switched on; with a proxy
+// that cannot be reached it says so once and the map goes on without imagery.
 TEST_F(TrackEditorDialogTest, SatelliteImageryComesFromTheProxyOrIsSaidToBeMissing) {
     testing::TemporaryFolder folder;
     ::setenv("XDG_DATA_HOME", folder.path().c_str(),

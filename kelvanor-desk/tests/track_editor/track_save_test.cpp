@@ -40,6 +40,9 @@ TEST(TrackSave, TheSuggestedFileNameIsTheTrimmedNameWithItsExtension) {
     EXPECT_EQ(suggested_track_file_name("spa.ktrck"), "spa.ktrck");
     EXPECT_EQ(suggested_track_file_name("SPA.KTRCK"), "SPA.KTRCK.ktrck");
     EXPECT_EQ(suggested_track_file_name(" \t "), std::nullopt);
+    // White space in the Unicode sense: no-break and ideographic spaces frame no part of the name.
+    EXPECT_EQ(suggested_track_file_name("\u00a0Monza\u3000"), "Monza.ktrck");
+    EXPECT_EQ(suggested_track_file_name("\u00a0\u00a0"), std::nullopt);
 }
 
 TEST(TrackSave, RefusalsComeInTheirOrder) {

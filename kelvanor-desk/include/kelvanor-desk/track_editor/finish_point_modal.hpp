@@ -100,7 +100,8 @@ class FinishPointModal {
     widgets::TrackMapViewport& viewport() { return viewport_; }
 
     // The preview canvas as laid out; the preview maps world metres into its centred square.
-    void set_canvas_bounds(kui::Bounds bounds) { canvas_bounds_ = bounds; }
+    // Stores new bounds and tells whether they differ from those kept.
+    bool record_canvas_bounds(kui::Bounds bounds);
     kui::Bounds canvas_bounds() const { return canvas_bounds_; }
     kui::Point world_to_screen(telemetry::LocalPoint world) const;
     telemetry::LocalPoint pointer_to_world(kui::Point position) const;

@@ -39,8 +39,9 @@ struct MapsResponse {
 };
 
 // A GET with "x-kelvanor-install-id" and, when given, "if-none-match" and "if-modified-since";
-// the transport's error text on failure. Redirects are followed. The program stops when no HTTP
-// client can be built.
+// the transport's error text on failure. Redirects are followed. Every request goes through one
+// client for the whole process, built on first use, so that connections and TLS sessions are
+// reused from request to request. The program stops when no HTTP client can be built.
 std::expected<MapsResponse, std::string> send_maps_request(
     const std::string& url, const std::string& install_id, const std::optional<std::string>& etag,
     const std::optional<std::string>& last_modified);

@@ -109,6 +109,7 @@ class SatelliteLayer : public std::enable_shared_from_this<SatelliteLayer> {
         std::optional<std::string> error;
         bool revalidate = false;        // a stale copy from the disk: ask the proxy at once
         bool revalidation = false;      // the answer to asking whether a held copy still holds
+        bool stale = false;             // the copy was no longer fresh when it came
         std::int64_t fresh_until = 0;   // the Unix second from which the proxy is asked again
         std::int64_t usable_until = 0;  // the Unix second from which the image is too old
     };
@@ -124,13 +125,15 @@ class SatelliteLayer : public std::enable_shared_from_this<SatelliteLayer> {
     void add_fallbacks(const View& view, std::uint8_t zoom, std::vector<DrawItem>& items,
                        std::int64_t now);
     // Drops the tiles not drawn in this second while more are held than 256 or the view's tiles
-    // and 128 more: the too old first, then those no longer fresh, each least recently drawn
-    // first.
+    // and 128 more: the too old first, then those no longer fresh when last stored or drawn,
+    // each least recently drawn first.
     void limit_memory(std::size_t view_tiles, std::int64_t now);
     // Drops the held tiles too old to be shown, so that they are asked for anew.
     void drop_expired(std::int64_t now);
     // Drops everything held of one tile.
     void forget(const Key& key);
+    // Notes whether a held tile was fresh when it was last stored or drawn.
+    void mark_fresh(const Key& key, bool fresh);
     // Frees the images that fetched tiles replaced, on a background thread.
     void release_images(kui::App& app);
 
@@ -146,6 +149,8 @@ class SatelliteLayer : public std::enable_shared_from_this<SatelliteLayer> {
     std::map<Key, std::int64_t> usable_until_;
     // Until when each held tile is fresh; after it the proxy is asked whether it still holds.
     std::map<Key, std::int64_t> fresh_until_;
+    // Held tiles that were no longer fresh when last stored or drawn: evicted before the fresh.
+    std::set<Key> not_fresh_;
     // Held tiles whose revalidation was answered with no freshness: asking again would only
     // fetch them anew on every frame, so they are drawn as they are until dropped.
     std::set<Key> revalidated_;
