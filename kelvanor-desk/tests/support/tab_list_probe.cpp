@@ -24,8 +24,8 @@ std::string selected_tab_label(kui::Window& window) {
 
 std::optional<kui::Point> remove_tile_on(kui::Window& window, const kui::Window::AccessNode& tab) {
     for (const auto* svg : window.scene().all<kui::SvgPrimitive>())
-        if (svg->path.view() == "icons/figma-close.svg" && svg->bounds.left() >= tab.bounds.left() &&
-            svg->bounds.right() <= tab.bounds.right())
+        if (svg->path.view() == "icons/figma-close.svg" &&
+            svg->bounds.left() >= tab.bounds.left() && svg->bounds.right() <= tab.bounds.right())
             return svg->bounds.center();
     return std::nullopt;
 }
