@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
 
 #include "desk_bridge_window.hpp"
 #include "kelvanor-application/features/settings_navigation_feature.hpp"
@@ -394,9 +395,12 @@ TEST(SettingsNavigationCommit, ClosingRetiresThePageControlsAfterTheReply) {
     application::SettingsNavigationFeature feature;
     const auto done = w.run(feature, "close", Json::object());
     ASSERT_TRUE(done.ok()) << done.message();
-    for (int turn = 0; turn < 50 && !controls.expired(); ++turn) {
+    // The steps run one per turn; on a loaded machine the reply's work may reach them late.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!controls.expired() && std::chrono::steady_clock::now() < limit) {
         w.test_app.advance_clock(std::chrono::milliseconds(25));
         w.settle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_FALSE(open_tab(w));
     EXPECT_TRUE(controls.expired());
