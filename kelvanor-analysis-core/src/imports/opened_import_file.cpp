@@ -12,6 +12,7 @@
 
 #include "kelvanor-analysis-core/imports/file_identity.hpp"
 #include "kelvanor-analysis-core/imports/unreadable_file_error.hpp"
+#include "kelvanor-application/records/value_kinds.hpp"
 #include "telemetry-lib/telemetry_files/importers/open_telemetry_file.hpp"
 #include "telemetry-lib/util/sha256.hpp"
 #include "telemetry-lib/util/utf8.hpp"
@@ -44,7 +45,7 @@ std::expected<std::string, ApplicationError> canonical_path_of(const std::string
     // A reply carries the path as JSON text, which cannot hold it faithfully.
     if (!telemetry::utf8::is_valid(*canonical)) {
         return std::unexpected(
-            refused(ErrorCode::internal, "path contains invalid UTF-8 characters"));
+            refused(ErrorCode::internal, application::kinds::invalid_utf8_path_message));
     }
     return std::move(*canonical);
 }

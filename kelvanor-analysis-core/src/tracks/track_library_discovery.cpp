@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "kelvanor-application/ipc/bounded_encoding.hpp"
+#include "kelvanor-application/records/value_kinds.hpp"
 #include "telemetry-lib/telemetry_files/kind_detection.hpp"
 #include "telemetry-lib/util/json_writer.hpp"
 #include "telemetry-lib/util/utf8.hpp"
@@ -239,7 +240,7 @@ std::expected<std::string, ApplicationError> track_catalog_text(
         const std::string path = entry.path.string();
         if (!telemetry::utf8::is_valid(path) || !telemetry::utf8::is_valid(entry.relative_path)) {
             return std::unexpected(ApplicationError::make(
-                ErrorCode::internal, "path contains invalid UTF-8 characters"));
+                ErrorCode::internal, application::kinds::invalid_utf8_path_message));
         }
         text += "{\"path\":";
         telemetry::json::append_json_string(text, path);

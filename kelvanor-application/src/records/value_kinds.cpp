@@ -195,7 +195,7 @@ void WriteFaultScope::note(std::string_view message) {
 
 Json PathText::write(const Value& value) {
     if (!telemetry::utf8::is_valid(value)) {
-        WriteFaultScope::note("path contains invalid UTF-8 characters");
+        WriteFaultScope::note(invalid_utf8_path_message);
     }
     return Json(value);
 }

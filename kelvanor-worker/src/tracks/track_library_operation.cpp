@@ -15,6 +15,7 @@
 #include "kelvanor-application/ipc/bounded_encoding.hpp"
 #include "kelvanor-application/records/record_codec.hpp"
 #include "kelvanor-application/records/track_library/track_library_records.hpp"
+#include "kelvanor-application/records/value_kinds.hpp"
 #include "telemetry-lib/track/track_file.hpp"
 #include "telemetry-lib/util/sha256.hpp"
 #include "telemetry-lib/util/utf8.hpp"
@@ -208,7 +209,7 @@ std::expected<InspectedTrack, ApplicationError> inspect_track_file(Json argument
     // A reply carries the path as JSON text, which cannot hold it faithfully.
     if (!telemetry::utf8::is_valid(*canonical)) {
         return std::unexpected(
-            refused(ErrorCode::internal, "path contains invalid UTF-8 characters"));
+            refused(ErrorCode::internal, application::kinds::invalid_utf8_path_message));
     }
     Descriptor file{::open(canonical->c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK)};
     if (file.fd < 0) {

@@ -156,8 +156,11 @@ class WriteFaultScope {
     std::optional<std::string> fault_;
 };
 
-// A file path, held as its text. Writing one whose text is not valid UTF-8 fails with "path
-// contains invalid UTF-8 characters".
+// Why a path whose text is not valid UTF-8 cannot be written as JSON text.
+inline constexpr const char* invalid_utf8_path_message = "path contains invalid UTF-8 characters";
+
+// A file path, held as its text. Writing one whose text is not valid UTF-8 fails with
+// `invalid_utf8_path_message`.
 struct PathText {
     using Value = std::string;
     static ReadResult read(Json& value, Value& out, const ReadContext&);
